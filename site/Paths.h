@@ -1,0 +1,21 @@
+#pragma once
+// Path operations on native 8-bit paths with the platform's separator.
+
+#include <string>
+
+namespace linkveil {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// Up to and including the last separator; "" when there is none.
+std::string FolderOfPath(const std::string& path);
+// Up to, not including, the last separator; "" when there is none.
+std::string FolderOfPathNoSlash(const std::string& path);
+// From the last "." (anywhere in the path) to the end, lower-cased; the whole path when none.
+std::string ExtensionOfPath(const std::string& path);
+
+} // namespace linkveil
