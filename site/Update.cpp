@@ -1,2 +1,123 @@
-// Implemented with the site walk and the Update run.
 #include "site/Update.h"
+
+#include "site/PageFile.h"
+#include "site/Paths.h"
+#include "site/Reporter.h"
+#include "site/SiteFileList.h"
+
+#include <vector>
+
+namespace linkveil {
+
+namespace {
+
+// The pages of the site in list order, as full paths.
+std::vector<std::string> SitePages(const SiteFileList& list)
+{
+    std::vector<std::string> pages;
+    for (const SiteFileEntry& entry : list.entries()) {
+        if (!entry.isFolder && IsPageExtension(ExtensionOfPath(entry.relativePath)))
+            pages.push_back(list.siteRoot() + entry.relativePath);
+    }
+    return pages;
+}
+
+// The folder named when a site holds no page: without its trailing separator, except for
+// the file system's root, which would otherwise be named by an empty text.
+std::string FolderForMessage(const std::string& fileName)
+{
+    std::string folder = FolderOfPathNoSlash(fileName);
+    if (folder.empty())
+        folder = FolderOfPath(fileName);
+    return folder;
+}
+
+} // namespace
+
+bool IsPageExtension(const std::string& extension)
+{
+    return extension == ".htm" || extension == ".html" || extension == ".php";
+}
+
+std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, bool dryRun)
+{
+    std::string text;
+    if (wholeSite) {
+        text = pagesChecked == 1 ? std::string("1 web page checked\n\n")
+                                 : std::to_string(pagesChecked) + " web pages checked\n\n";
+    }
+    if (dryRun) {
+        if (updatesMade == 0)
+            text += "No updates would be made";
+        else if (updatesMade == 1)
+            text += "1 update would be made";
+        else
+            text += std::to_string(updatesMade) + " updates would be made";
+    } else {
+        if (updatesMade == 0)
+            text += "No updates made";
+        else if (updatesMade == 1)
+            text += "1 update made";
+        else
+            text += std::to_string(updatesMade) + " updates made";
+    }
+    return text;
+}
+
+UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter& reporter,
+                           const UpdateOptions& options)
+{
+    UpdateResult result;
+    // The dialog and the command line refuse an empty name first; an empty name here would
+    // otherwise list the current folder.
+    if (fileName.empty()) {
+        reporter.error("No page file was given");
+        return result;
+    }
+    const PageWrite mode = options.dryRun ? PageWrite::DryRun : PageWrite::Write;
+    const auto handle = [&](const std::string& path) {
+        const int count = ProcessPageFile(path, reporter, mode);
+        if (count < 0)
+            return false;
+        result.pagesChecked += 1;
+        result.updatesMade += count;
+        if (count > 0)
+            result.pagesChanged += 1;
+        if (options.pageDone)
+            options.pageDone(path, count);
+        return true;
+    };
+
+    if (!wholeSite) {
+        // The selected file is processed whatever its extension.
+        if (!handle(fileName))
+            return result;
+    } else {
+        std::vector<std::string> pages;
+        {
+            SiteFileList list(reporter);
+            if (!list.ScanSite(fileName))
+                return result;
+            pages = SitePages(list);
+        }
+        if (pages.empty()) {
+            ShowErrorFormatted(reporter, "There are no web pages in the folder\n%s", FolderForMessage(fileName));
+            return result;
+        }
+        const int total = static_cast<int>(pages.size());
+        if (options.progress)
+            options.progress(0, total);
+        for (int i = 0; i < total; ++i) {
+            if (!handle(pages[i]))
+                return result;
+            if (options.progress)
+                options.progress(i + 1, total);
+        }
+    }
+
+    result.completed = true;
+    reporter.information(UpdateSummary(wholeSite, result.pagesChecked, result.updatesMade, options.dryRun));
+    return result;
+}
+
+} // namespace linkveil

@@ -1,6 +1,7 @@
 #pragma once
 // The Update run shared by the dialog and the command line: one page, or every page of the
 // selected file's site, with the summary or failure reported through the reporter.
+// The caller checks that a file is selected, stores its settings and shows a wait cursor.
 
 #include <functional>
 #include <string>
@@ -11,23 +12,32 @@ class Reporter;
 
 struct UpdateOptions
 {
+    // Runs everything but writes no page; the summary says what would have been made.
     bool dryRun = false;
     // Called after each page that was handled, with its full path and rewrite count.
     std::function<void(const std::string& path, int count)> pageDone;
-    // Called as a whole-site run goes: pages done of pages to do.
+    // Called as a whole-site run goes: pages done of pages to do, first with done 0.
     std::function<void(int done, int total)> progress;
 };
 
 struct UpdateResult
 {
-    bool completed = false; // false: the run ended on a reported failure (or a silent empty page)
+    bool completed = false; // false: the run ended on a failure that has been reported
     int pagesChecked = 0;
     int updatesMade = 0;
+    int pagesChanged = 0; // pages with at least one rewrite (written unless a dry run)
 };
 
-// Runs Update for a selected file (not empty). The summary goes to reporter.information,
-// failures to reporter.error, each once.
+// Runs Update for a selected file. The summary goes to reporter.information, a failure
+// to reporter.error, each once; a failure ends the run at once, and pages written before
+// it stay written.
 UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter& reporter,
                            const UpdateOptions& options = {});
+
+// True for ".htm", ".html" and ".php" exactly (ExtensionOfPath has lower-cased it).
+bool IsPageExtension(const std::string& extension);
+
+// The text of the information box that ends a completed run.
+std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, bool dryRun = false);
 
 } // namespace linkveil

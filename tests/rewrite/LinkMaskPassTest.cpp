@@ -1,0 +1,160 @@
+#include "rewrite/LinkMask.h"
+#include "rewrite/Literal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Handlers(const std::string& shortAddress)
+{
+    return " onMouseOver=\"window.status='" + shortAddress +
+           "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
+}
+
+struct PassCase
+{
+    const char* name;
+    std::string input;
+    std::string expected;
+    int count;
+};
+
+std::ostream& operator<<(std::ostream& os, const PassCase& c)
+{
+    return os << c.name;
+}
+
+// A page that must come out unchanged.
+PassCase Same(const char* name, const std::string& page)
+{
+    return {name, page, page, 0};
+}
+
+using Engine = int (*)(std::string&);
+
+struct EngineCase
+{
+    const char* name;
+    Engine run;
+};
+
+const EngineCase kEngines[] = {
+    {"literal", &linkveil::literal::LinkMaskPass},
+    {"program", &linkveil::LinkMaskPass},
+};
+
+const std::string kTail = "</a> and more text";
+
+const PassCase kCases[] = {
+    {"workedExample", "<a href=\"http://www.example.com/buy.php?id=7\">Buy</a>",
+     "<a href=\"http://www.example.com/buy.php?id=7\"" + Handlers("http://www.example.com") + "Buy</a>", 1},
+    {"queryRightAfterHost", "<a href=\"http://www.example.com?ref=5\">x" + kTail,
+     "<a href=\"http://www.example.com?ref=5\"" + Handlers("http://www.example.com") + "x" + kTail, 1},
+    {"shortHost", "<a href=\"http://example.com/go?x=1\">x" + kTail,
+     "<a href=\"http://example.com/go?x=1\"" + Handlers("http://example.com") + "x" + kTail, 1},
+    {"slashBeforeIndexTen", "<a href=\"http://ab/x?y=1\">x" + kTail,
+     "<a href=\"http://ab/x?y=1\"" + Handlers("http://ab/x") + "x" + kTail, 1},
+    {"relativeScript", "<a href=\"go.php?id=3\">x" + kTail,
+     "<a href=\"go.php?id=3\"" + Handlers("go.php") + "x" + kTail, 1},
+    {"rootRelativePath", "<a href=\"/cgi-bin/go.cgi?id=3\">x" + kTail,
+     "<a href=\"/cgi-bin/go.cgi?id=3\"" + Handlers("/cgi-bin/go.cgi") + "x" + kTail, 1},
+    {"slashInQuery", "<a href=\"http://www.example.com/a?b/c\">x" + kTail,
+     "<a href=\"http://www.example.com/a?b/c\"" + Handlers("http://www.example.com") + "x" + kTail, 1},
+    Same("queryFirst", "<a href=\"?page=2\">x" + kTail),
+    Same("noQuery", "<a href=\"http://www.example.com/page.html\">x" + kTail),
+    {"upperCaseTagKeepsItsCase", "<A HREF=HTTP://Example.COM/Go?x=1 target=_blank>x" + kTail,
+     "<A HREF=HTTP://Example.COM/Go?x=1 target=_blank" + Handlers("http://example.com") + "x" + kTail, 1},
+    {"tabAfterA", "<a\thref=\"go.php?i=1\">x" + kTail, "<a\thref=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    {"lineEndAfterA", "<a\r\nhref=\"go.php?i=1\">x" + kTail,
+     "<a\r\nhref=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    Same("notAnAnchor", "<abbr title=\"go.php?i=1\">x</abbr><area href=\"go.php?i=1\"><a>x</a> more"),
+    Same("hasMouseOver", "<a href=\"go.php?i=1\" ONMOUSEOVER=\"f()\">x" + kTail),
+    Same("mouseOverInValue", "<a href=\"go.php?i=1&onmouseover=1\">x" + kTail),
+    {"mailtoWithSubject", "<a href=\"mailto:me@example.com?subject=hi\">x" + kTail,
+     "<a href=\"mailto:me@example.com?subject=hi\"" + Handlers("mailto:me@example.com") + "x" + kTail, 1},
+    Same("inComment", "<!-- <a href=\"go.php?i=1\">x</a> --> text"),
+    Same("inScript", "<script>document.write('<a href=\"go.php?i=1\">x</a>');</script> text"),
+    {"afterClosedComment", "<!-- c --><a href=\"go.php?i=1\">x" + kTail,
+     "<!-- c --><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    {"twoAnchors", "<a href=\"a.php?i=1\">1</a><a href='b.php?i=2'>2" + kTail,
+     "<a href=\"a.php?i=1\"" + Handlers("a.php") + "1</a><a href='b.php?i=2'" + Handlers("b.php") + "2" + kTail, 2},
+    Same("anchorInLastFourCharacters", "text <a h"),
+    Same("noTagEnd", "<a href=\"go.php?i=1\" and no end at all"),
+    Same("valueTooCloseToEnd", "<a href=\"go.php?i=1\">"),
+    {"closingQuoteFollowedByTwo", "<a href=\"go.php?i=1\">x", "<a href=\"go.php?i=1\"" + Handlers("go.php") + "x", 1},
+    Same("unquotedTooCloseToEnd", "<a href=go.php?i=1>x"),
+    Same("hrefAfterTagEnd", "<a title=\"a>b\" href=\"go.php?i=1\">x" + kTail),
+    // "\xC3\x89" is a capital E acute in UTF-8; lower-casing must not touch its bytes.
+    {"utf8BytesKept", "<a href=\"http://\xC3\x89" "cole.example/x?y=1\">x" + kTail,
+     "<a href=\"http://\xC3\x89" "cole.example/x?y=1\"" + Handlers("http://\xC3\x89" "cole.example") + "x" + kTail, 1},
+    {"highByteAfterA", "<a\xA0href=\"go.php?i=1\">x" + kTail,
+     "<a\xA0href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    Same("empty", ""),
+    // The short address cannot break out of the inserted script or attribute.
+    {"quoteInShortAddressEscaped", "<a href=\"it's.php?i=1\">x" + kTail,
+     "<a href=\"it's.php?i=1\"" + Handlers("it\\'s.php") + "x" + kTail, 1},
+    {"doubleQuoteInShortAddressEscaped", "<a href='a\"b.php?i=1'>x" + kTail,
+     "<a href='a\"b.php?i=1'" + Handlers("a&quot;b.php") + "x" + kTail, 1},
+    {"backslashAndMarkupEscaped", "<a href='a\\<b.php?i=1'>x" + kTail,
+     "<a href='a\\<b.php?i=1'" + Handlers("a\\\\&lt;b.php") + "x" + kTail, 1},
+    // A quote closed only after the tag's first ">" belongs to no value of this tag.
+    Same("valueRunsPastTagEnd", "<a href=\"go.php?i=1>x\">y" + kTail),
+};
+
+class LinkMaskPass : public ::testing::TestWithParam<std::tuple<EngineCase, PassCase>>
+{
+};
+
+TEST_P(LinkMaskPass, rewritesAsExpected)
+{
+    const auto& [engine, c] = GetParam();
+    std::string page = c.input;
+    EXPECT_EQ(engine.run(page), c.count);
+    EXPECT_EQ(page, c.expected);
+}
+
+TEST_P(LinkMaskPass, secondRunChangesNothing)
+{
+    const auto& [engine, c] = GetParam();
+    std::string page = c.input;
+    engine.run(page);
+    const std::string once = page;
+    EXPECT_EQ(engine.run(page), 0);
+    EXPECT_EQ(page, once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkMaskPass, ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(kCases)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST(LinkMaskPassLength, growsByEightyEightPlusShortAddress)
+{
+    std::string page = "<p><a href=\"http://www.example.com/buy.php?id=7\">Buy</a></p>\r\n";
+    const std::size_t before = page.size();
+    ASSERT_EQ(linkveil::LinkMaskPass(page), 1);
+    EXPECT_EQ(page.size(), before + 88 + std::string("http://www.example.com").size());
+}
+
+TEST(LinkMaskPassLength, anchorAfterRewrittenOneIsFoundAtShiftedPosition)
+{
+    std::string page;
+    for (int i = 0; i < 5; ++i)
+        page += "<a href=\"p" + std::to_string(i) + ".php?i=1\">x</a>\n";
+    EXPECT_EQ(linkveil::LinkMaskPass(page), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(page.find("window.status='p" + std::to_string(i) + ".php'"), std::string::npos);
+}
+
+TEST(LowerAscii, mapsOnlyAsciiLetters)
+{
+    EXPECT_EQ(linkveil::LowerCopy("AZaz@[\xC3\x89\xC0\xDE"), "azaz@[\xC3\x89\xC0\xDE");
+}
+
+TEST(EscapeShortAddress, ordinaryAddressUnchanged)
+{
+    EXPECT_EQ(linkveil::EscapeShortAddress("http://www.example.com"), "http://www.example.com");
+    EXPECT_EQ(linkveil::EscapeShortAddress("\\'\"<>"), "\\\\\\'&quot;&lt;&gt;");
+}
+
+} // namespace

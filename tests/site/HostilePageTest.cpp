@@ -1,0 +1,95 @@
+// Pages no one should feed the program, which it must still survive: a clear message or
+// an ordinary result, never a hang, a crash or a lost byte.
+
+#include "site/PageFile.h"
+#include "site/Reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace linkveil;
+
+namespace {
+
+class Recorder : public Reporter
+{
+public:
+    void error(const std::string& text) override { errors.push_back(text); }
+    void information(const std::string&) override {}
+    bool question(const std::string&) override { return false; }
+    std::vector<std::string> errors;
+};
+
+class HostilePage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "linkveil-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string sparse(const std::string& name, std::uintmax_t size)
+    {
+        const std::string file = (m_dir / name).string();
+        std::ofstream(file, std::ios::binary).flush();
+        fs::resize_file(file, size);
+        return file;
+    }
+
+    fs::path m_dir;
+    Recorder m_reporter;
+};
+
+TEST_F(HostilePage, fileOverFourGigabytesIsRefusedWithMessage)
+{
+    const std::string file = sparse("x.htm", (std::uintmax_t(1) << 32) + 10);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(fs::file_size(file), (std::uintmax_t(1) << 32) + 10);
+}
+
+TEST_F(HostilePage, oneGigabyteOfZerosIsAnEmptyPage)
+{
+    const std::string file = sparse("huge.htm", std::uintmax_t(1) << 30);
+    const auto before = fs::last_write_time(file);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
+    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_EQ(fs::last_write_time(file), before);
+}
+
+TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
+{
+    std::mt19937 random(20261211);
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes(4096, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        // Affiliate anchors inside the noise, some before the first zero byte.
+        bytes.insert(random() % 64, "<a href=\"go.php?i=1\">x</a>");
+        const std::string file = (m_dir / ("bin" + std::to_string(round) + ".htm")).string();
+        std::ofstream(file, std::ios::binary) << bytes;
+        const int result = ProcessPageFile(file, m_reporter);
+        ASSERT_GE(result, 0);
+        std::ifstream in(file, std::ios::binary);
+        const std::string after((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t zero = bytes.find('\0');
+        // Whatever was rewritten, the bytes from the first zero on are the original ones.
+        ASSERT_GE(after.size(), bytes.size());
+        EXPECT_EQ(after.substr(after.size() - (bytes.size() - zero)), bytes.substr(zero));
+        if (result == 0) {
+            EXPECT_EQ(after, bytes);
+        }
+    }
+    EXPECT_TRUE(m_reporter.errors.empty());
+}
+
+} // namespace

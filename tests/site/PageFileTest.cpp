@@ -1,0 +1,287 @@
+#include "site/PageFile.h"
+#include "site/Reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace linkveil;
+
+namespace {
+
+class Recorder : public Reporter
+{
+public:
+    void error(const std::string& text) override { errors.push_back(text); }
+    void information(const std::string& text) override { infos.push_back(text); }
+    bool question(const std::string&) override { return false; }
+    std::vector<std::string> errors;
+    std::vector<std::string> infos;
+};
+
+template<std::size_t N>
+std::string Bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+const std::string kAnchor = "<a href=\"http://www.example.com/buy.php?id=7\">Buy</a>\r\n";
+const std::string kHandlers = " onMouseOver=\"window.status='http://www.example.com';return true;\" "
+                              "onMouseOut=\"window.status=' ';return true;\">";
+
+class PageFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "linkveil-pagefile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Every file in the folder: no temporary file may be left behind.
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static void setOldTime(const std::string& file)
+    {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    }
+
+    fs::path m_dir;
+    Recorder m_reporter;
+};
+
+TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
+{
+    const std::string page = "<html>\r\n" + kAnchor + kAnchor + "<p>x</p>\n" + kAnchor + "</html>";
+    const std::string file = write("index.html", page);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 3);
+    const std::string after = read(file);
+    EXPECT_EQ(after.size(), page.size() + 3 * (88 + 22));
+    std::string expected = page;
+    for (std::size_t at = expected.find("\">Buy"); at != std::string::npos; at = expected.find("\">Buy", at + 1)) {
+        expected.replace(at + 1, 1, kHandlers);
+        at += kHandlers.size();
+    }
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_EQ(listing(), std::vector<std::string>{"index.html"});
+}
+
+struct UntouchedCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+class PageFileUntouched : public PageFile, public ::testing::WithParamInterface<UntouchedCase>
+{
+};
+
+TEST_P(PageFileUntouched, keepsBytesAndModificationTime)
+{
+    const std::string file = write("page.htm", GetParam().bytes);
+    setOldTime(file);
+    const auto before = fs::last_write_time(file);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
+    EXPECT_EQ(read(file), GetParam().bytes);
+    EXPECT_EQ(fs::last_write_time(file), before);
+    EXPECT_TRUE(m_reporter.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageFileUntouched,
+    ::testing::Values(UntouchedCase{"noAffiliateLink", "<a href=\"http://www.example.com/\">x</a> text"},
+                      UntouchedCase{"alreadyMasked", "<a href=\"go.php?i=1\" onMouseOver=\"x\">x</a> text"},
+                      // Empty pages are ordinary placeholders, not failures.
+                      UntouchedCase{"zeroBytes", ""},
+                      UntouchedCase{"zeroByteFirst", Bytes("\0<a href=\"go.php?i=1\">x</a>")},
+                      // UTF-16: the text ends at the first zero byte.
+                      UntouchedCase{"utf16", Bytes("\xFF\xFE<\0a\0 \0h\0r\0e\0f\0=\0")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFile, secondRunFindsNothingAndDoesNotWrite)
+{
+    const std::string file = write("p.htm", kAnchor + "text");
+    ASSERT_EQ(ProcessPageFile(file, m_reporter), 1);
+    setOldTime(file);
+    const auto before = fs::last_write_time(file);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
+    EXPECT_EQ(fs::last_write_time(file), before);
+}
+
+TEST_F(PageFile, bytesAfterZeroByteSurvive)
+{
+    const std::string tail = Bytes("\0binary\xFF tail <a href=\"x.php?y=1\">z</a>");
+    const std::string file = write("p.htm", kAnchor + tail);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 1);
+    const std::string after = read(file);
+    ASSERT_GE(after.size(), tail.size());
+    EXPECT_EQ(after.substr(after.size() - tail.size()), tail);
+    EXPECT_NE(after.find(kHandlers), std::string::npos);
+}
+
+TEST_F(PageFile, missingFileReportsReadFailure)
+{
+    const std::string file = path("missing.htm");
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+}
+
+TEST_F(PageFile, folderNamedLikePageIsReadFailure)
+{
+    fs::create_directory(path("old.htm"));
+    EXPECT_EQ(ProcessPageFile(path("old.htm"), m_reporter), -1);
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + path("old.htm")});
+}
+
+TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
+{
+    const std::string file = path("pipe.htm");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    // Would hang here, waiting for a writer, if the FIFO were opened like a file.
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+}
+
+TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
+{
+    const std::string page = kAnchor + "text";
+    const std::string file = write("ro.htm", page);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(read(file), page);
+    EXPECT_EQ(listing(), std::vector<std::string>{"ro.htm"});
+}
+
+TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
+{
+    if (::geteuid() == 0) {
+        // Root ignores folder permissions; check the same as another user in a child.
+        const std::string page = kAnchor + "text";
+        const std::string file = write("p.htm", page);
+        fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                   fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+        ::chmod(file.c_str(), 0666);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            Recorder r;
+            const int result = ProcessPageFile(file, r);
+            ::_exit(result == -1 && r.errors.size() == 1 && r.errors[0] == "Failed to write file " + file ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(read(file), page);
+        EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
+        return;
+    }
+    const std::string page = kAnchor + "text";
+    const std::string file = write("p.htm", page);
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    EXPECT_EQ(read(file), page);
+    fs::permissions(m_dir, fs::perms::owner_all);
+    EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
+}
+
+TEST_F(PageFile, rewriteKeepsPermissions)
+{
+    const std::string file = write("p.php", kAnchor + "x");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(ProcessPageFile(file, m_reporter), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(PageFile, linkIsWrittenThroughAndStaysALink)
+{
+    fs::create_directory(path("real"));
+    const std::string target = write("real/page.htm", kAnchor + "x");
+    const std::string link = path("link.htm");
+    fs::create_symlink("real/page.htm", link);
+    EXPECT_EQ(ProcessPageFile(link, m_reporter), 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(read(target).find(kHandlers), std::string::npos);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"link.htm", "real"}));
+}
+
+TEST_F(PageFile, dryRunCountsButDoesNotWrite)
+{
+    const std::string page = kAnchor + kAnchor + "x";
+    const std::string file = write("p.htm", page);
+    EXPECT_EQ(ProcessPageFile(file, m_reporter, PageWrite::DryRun), 2);
+    EXPECT_EQ(read(file), page);
+}
+
+TEST_F(PageFile, writeWholeFileCreatesAndReplaces)
+{
+    const std::string file = path("new.html");
+    ASSERT_TRUE(WriteWholeFile(file, "first", m_reporter));
+    EXPECT_EQ(read(file), "first");
+    ASSERT_TRUE(WriteWholeFile(file, Bytes("se\0cond"), m_reporter));
+    EXPECT_EQ(read(file), Bytes("se\0cond"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"new.html"});
+}
+
+TEST_F(PageFile, writeWholeFileIntoFolderFails)
+{
+    fs::create_directory(path("dir.htm"));
+    EXPECT_FALSE(WriteWholeFile(path("dir.htm"), "x", m_reporter));
+    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Failed to write file " + path("dir.htm")});
+    EXPECT_TRUE(fs::is_directory(path("dir.htm")));
+}
+
+TEST_F(PageFile, nonUtf8FileNameWorks)
+{
+    const std::string file = write("caf\xE9-\xFF.htm", kAnchor + "x");
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 1);
+    EXPECT_NE(read(file).find(kHandlers), std::string::npos);
+}
+
+TEST(FormatMessage, replacesTheSlot)
+{
+    EXPECT_EQ(FormatMessage("Unable to read file: %s", "/a b/%d.htm"), "Unable to read file: /a b/%d.htm");
+    EXPECT_EQ(FormatMessage("Unable to scan folder \n\n%s", "/x/"), "Unable to scan folder \n\n/x/");
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+#include "site/SiteFileList.h"
+
+#include "site/Paths.h"
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace linkveil {
+namespace {
+
+using testing::RecordingReporter;
+using testing::TempTree;
+
+// The list as lines "path" for files and "path/" for folders, "/" for the separator, so a
+// failure shows the whole list.
+std::vector<std::string> Listed(const SiteFileList& list)
+{
+    std::vector<std::string> lines;
+    for (const SiteFileEntry& entry : list.entries()) {
+        std::string line = entry.relativePath;
+        std::replace(line.begin(), line.end(), kSeparator, '/');
+        if (entry.isFolder)
+            line += '/';
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string TooManyFiles()
+{
+    return "There are too many files for this sofware to handle";
+}
+
+std::string UnableToScan(const std::string& folderWithSeparator)
+{
+    return "Unable to scan folder \n\n" + folderWithSeparator;
+}
+
+// The sorted list of the example site: the underscore before letters, the dot before the
+// separator, the separator before letters, a folder before its own contents.
+void MakeExampleSite(const TempTree& tree)
+{
+    for (const char* file : {"_private", "a_b.htm", "ab.htm", "about.htm", "img/logo.gif", "index.html",
+                             "sub.htm", "Sub/page.php", "Zeta.htm"})
+        tree.file(file, "x");
+}
+
+const std::vector<std::string> kExampleListed = {"_private", "a_b.htm",    "ab.htm",  "about.htm",
+                                                 "img/",     "img/logo.gif", "index.html", "Sub/",
+                                                 "sub.htm",  "Sub/page.php", "Zeta.htm"};
+
+TEST(SiteFileList, NewListIsEmpty)
+{
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(list.siteRoot().empty());
+}
+
+TEST(SiteFileList, ListsTheExampleSiteInEntryOrder)
+{
+    TempTree tree;
+    MakeExampleSite(tree);
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.html"))) << reporter.transcript();
+    EXPECT_EQ(list.siteRoot(), tree.root() + kSeparator);
+    EXPECT_EQ(Listed(list), kExampleListed);
+    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
+}
+
+TEST(SiteFileList, AnyDeliveryOrderGivesTheSameList)
+{
+    TempTree tree;
+    MakeExampleSite(tree);
+    const std::string root = tree.root() + kSeparator;
+    std::vector<FoundItem> rootItems = {
+        {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
+        {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
+        {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
+        {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 50; ++round) {
+        std::shuffle(rootItems.begin(), rootItems.end(), random);
+        RecordingReporter reporter;
+        SiteFileList list(reporter);
+        list.Reset(root);
+        for (const FoundItem& item : rootItems)
+            ASSERT_TRUE(list.AddFoundEntry(root, item)) << reporter.transcript();
+        list.SortEntries();
+        ASSERT_EQ(Listed(list), kExampleListed) << "round " << round;
+    }
+}
+
+struct OrderCase
+{
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+class EntryOrder : public ::testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(EntryOrder, SortsTheFirstBeforeTheSecond)
+{
+    const OrderCase& c = GetParam();
+    const std::string before = TempTree::Native(c.before);
+    const std::string after = TempTree::Native(c.after);
+    EXPECT_TRUE(SiteEntryLess(before, after));
+    EXPECT_FALSE(SiteEntryLess(after, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SiteEntryLess, EntryOrder,
+    ::testing::Values(OrderCase{"UnderscoreBeforeLetters", "_private", "a"},
+                      OrderCase{"LetterCaseIgnored", "about.htm", "Index.html"},
+                      OrderCase{"UpperCaseAfterUnderscore", "a_b", "aB"},
+                      OrderCase{"DotBeforeSeparator", "sub.htm", "Sub/page.php"},
+                      OrderCase{"SeparatorBeforeLetters", "img/logo.gif", "index.html"},
+                      OrderCase{"SeparatorAfterDigitsAndUpperCase", "a9", "a/b"},
+                      OrderCase{"PrefixFirst", "Sub", "sub.htm"},
+                      OrderCase{"BytesUnsigned", "zeta", "\xC3\xA9t\xC3\xA9"},
+                      // Names that differ only in case can both exist on a case-sensitive file
+                      // system; their raw bytes then fix the order.
+                      OrderCase{"CaseOnlyDifferenceByRawBytes", "Index.htm", "index.htm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SkipCase
+{
+    const char* name;
+    std::vector<std::string> files;   // relative paths of files to create
+    std::vector<std::string> folders; // relative paths of empty folders to create
+    std::vector<std::string> listed;
+};
+
+class SkipRules : public ::testing::TestWithParam<SkipCase>
+{
+};
+
+TEST_P(SkipRules, LeaveOutTheRightItems)
+{
+    const SkipCase& c = GetParam();
+    TempTree tree;
+    tree.file("index.htm", "x");
+    for (const std::string& file : c.files)
+        tree.file(file, "x");
+    for (const std::string& folder : c.folders)
+        tree.folder(folder);
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    std::vector<std::string> expected = c.listed;
+    expected.push_back("index.htm");
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return SiteEntryLess(TempTree::Native(a), TempTree::Native(b));
+    });
+    EXPECT_EQ(Listed(list), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddFoundEntry, SkipRules,
+    ::testing::Values(
+        SkipCase{"IgnoredFileAnyCase",
+                 {"ZIUWGUYWVRGSAD.DAT", "sub/ziuwguywvrgsad.dat", "sub/zIuWgUyWvRgSaD.dAt", "sub/page.htm"},
+                 {},
+                 {"sub/", "sub/page.htm"}},
+        SkipCase{"IgnoredFolderWithContents", {"Ziuwguywvrgsad.dat/page.htm", "a/ZIUWGUYWVRGSAD.DAT/x.htm"}, {},
+                 {"a/"}},
+        SkipCase{"SimilarNamesKept", {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}, {},
+                 {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}},
+        SkipCase{"FolderHoldingItsOwnNameAsFile", {"images/images", "images/page.htm", "other/page.htm"}, {},
+                 {"other/", "other/page.htm"}},
+        SkipCase{"FolderHoldingItsOwnNameAsFolder", {"images/page.htm"}, {"images/images"}, {}},
+        // The test path is built on the site root: a/b goes because b/b exists at the root,
+        // although a/b/b does not.
+        SkipCase{"FolderTestUsesTheSiteRoot", {"a/b/page.htm", "a/c/page.htm", "b/b"}, {},
+                 {"a/", "a/c/", "a/c/page.htm"}},
+        // ... and a/b/b stays although it exists, because b/b does not.
+        SkipCase{"FolderTestIgnoresTheSearchedFolder", {"a/b/b/page.htm"}, {}, {"a/", "a/b/", "a/b/b/", "a/b/b/page.htm"}},
+        SkipCase{"EmptyFolderListed", {}, {"empty"}, {"empty/"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SiteFileList, ListsLinksToFilesOnly)
+{
+    TempTree tree;
+    tree.file("index.htm", "x");
+    tree.file("real/page.htm", "x");
+    tree.symlink(tree.path("real/page.htm"), "linked.htm");
+    tree.symlink(tree.path("real"), "linked-folder");
+    tree.symlink(tree.path(""), "loop");
+    tree.symlink(tree.path("missing.htm"), "dangling.htm");
+    ASSERT_EQ(mkfifo(tree.path("pipe.htm").c_str(), 0644), 0);
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"index.htm", "linked.htm", "real/", "real/page.htm"}));
+}
+
+TEST(SiteFileList, KeepsLongRelativePathsWhole)
+{
+    TempTree tree;
+    const std::string relative =
+        std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(120, 'c') + ".htm";
+    tree.file(relative, "x");
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_GT(relative.size(), 259u);
+    EXPECT_EQ(list.entries()[2].relativePath, TempTree::Native(relative));
+}
+
+TEST(SiteFileList, ScanningAgainStartsFromAnEmptyList)
+{
+    TempTree first;
+    first.file("a.htm", "x");
+    first.file("b.htm", "x");
+    TempTree second;
+    second.file("c.htm", "x");
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(first.path("a.htm")));
+    ASSERT_TRUE(list.ScanSite(second.path("c.htm")));
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"c.htm"}));
+    EXPECT_EQ(list.siteRoot(), second.root() + kSeparator);
+}
+
+TEST(SiteFileList, EmptySiteFolderIsNoError)
+{
+    TempTree tree;
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    EXPECT_TRUE(list.ScanSite(tree.path("index.htm")));
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
+}
+
+TEST(SiteFileList, BareFileNameListsTheCurrentFolder)
+{
+    TempTree tree;
+    tree.file("index.htm", "x");
+    tree.file("sub/page.htm", "x");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(tree.root());
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+    const bool scanned = list.ScanSite("index.htm");
+    std::filesystem::current_path(previous);
+
+    ASSERT_TRUE(scanned) << reporter.transcript();
+    EXPECT_EQ(list.siteRoot(), "");
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"index.htm", "sub/", "sub/page.htm"}));
+}
+
+TEST(SiteFileList, MissingSiteFolderFails)
+{
+    TempTree tree;
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    EXPECT_FALSE(list.ScanSite(tree.path("gone/index.htm")));
+    EXPECT_EQ(reporter.transcript(), "error: " + UnableToScan(tree.path("gone/")) + "\n");
+}
+
+TEST(SiteFileList, UnreadableSubfolderFailsTheWholeScan)
+{
+    TempTree tree;
+    tree.file("index.htm", "x");
+    tree.file("a/locked/page.htm", "x");
+    tree.file("z.htm", "x");
+    tree.permissions("a/locked", std::filesystem::perms::none);
+
+    const auto outcome = testing::RunWithoutPrivileges(tree.root(), [&] {
+        RecordingReporter reporter;
+        SiteFileList list(reporter);
+        const bool scanned = list.ScanSite(tree.path("index.htm"));
+        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript();
+    });
+
+    ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
+    EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\n");
+}
+
+// A tree of `items` listed items: `inFolder` files in a folder (which counts too) and the
+// rest at the root, plus items that are never listed and so never count.
+void MakeTreeOf(const TempTree& tree, int items)
+{
+    const int inFolder = 1500;
+    tree.folder("many");
+    for (int i = 0; i < inFolder; ++i)
+        tree.file("many/" + std::to_string(i) + ".htm");
+    for (int i = inFolder + 1; i < items; ++i)
+        tree.file(std::to_string(i) + ".gif");
+    tree.file("ZIUWGUYWVRGSAD.DAT");
+    tree.file("many/ziuwguywvrgsad.dat");
+    tree.file("images/images");
+    tree.file("images/page.htm");
+}
+
+TEST(SiteFileList, HoldsExactlyTwoThousandItems)
+{
+    TempTree tree;
+    MakeTreeOf(tree, kMaxSiteEntries);
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    EXPECT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    EXPECT_EQ(list.count(), 2000);
+    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
+}
+
+TEST(SiteFileList, FailsOnItemTwoThousandAndOne)
+{
+    TempTree tree;
+    MakeTreeOf(tree, kMaxSiteEntries + 1);
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    EXPECT_FALSE(list.ScanSite(tree.path("index.htm")));
+    EXPECT_EQ(list.count(), 2000);
+    EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
+}
+
+TEST(SiteFileList, IgnoredItemsPassAFullList)
+{
+    TempTree tree;
+    tree.file("images/images");
+    const std::string root = tree.root() + kSeparator;
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+    list.Reset(root);
+    for (int i = 0; i < kMaxSiteEntries; ++i)
+        ASSERT_TRUE(list.AddFoundEntry(root, {std::to_string(i), FoundKind::File}));
+
+    EXPECT_TRUE(list.AddFoundEntry(root, {".", FoundKind::Folder}));
+    EXPECT_TRUE(list.AddFoundEntry(root, {"..", FoundKind::Folder}));
+    EXPECT_TRUE(list.AddFoundEntry(root, {"Ziuwguywvrgsad.dat", FoundKind::File}));
+    EXPECT_TRUE(list.AddFoundEntry(root, {"images", FoundKind::Folder}));
+    EXPECT_TRUE(list.AddFoundEntry(root, {"fifo", FoundKind::Other}));
+    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
+
+    EXPECT_FALSE(list.AddFoundEntry(root, {"one-more.htm", FoundKind::File}));
+    EXPECT_EQ(list.count(), kMaxSiteEntries);
+    EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
+}
+
+} // namespace
+} // namespace linkveil

@@ -1,0 +1,272 @@
+#include "site/Update.h"
+
+#include "site/Paths.h"
+#include "site/SiteFileList.h"
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace linkveil {
+namespace {
+
+using testing::RecordingReporter;
+using testing::TempTree;
+
+// A page with `anchors` affiliate links that the pass rewrites, and a plain link it leaves.
+std::string Page(int anchors)
+{
+    std::string page = "<html><body>\r\n<a href=\"about.htm\">About</a>\r\n";
+    for (int i = 0; i < anchors; ++i)
+        page += "<a href=\"http://shop.example/buy.php?id=" + std::to_string(i) + "\">Buy</a>\r\n";
+    return page + "</body></html>\r\n";
+}
+
+struct SummaryCase
+{
+    const char* name;
+    bool wholeSite;
+    std::vector<int> anchorsPerPage; // in whole-site mode one page each, else the one page
+    std::string summary;
+};
+
+class UpdateSummaries : public ::testing::TestWithParam<SummaryCase>
+{
+};
+
+TEST_P(UpdateSummaries, ReportTheTotals)
+{
+    const SummaryCase& c = GetParam();
+    TempTree tree;
+    for (std::size_t i = 0; i < c.anchorsPerPage.size(); ++i)
+        tree.file("page" + std::to_string(i + 10) + ".htm", Page(c.anchorsPerPage[i]));
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("page10.htm"), c.wholeSite, reporter);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: " + c.summary + "\n");
+    EXPECT_EQ(UpdateSummary(c.wholeSite, result.pagesChecked, result.updatesMade), c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunUpdateCore, UpdateSummaries,
+    ::testing::Values(SummaryCase{"SingleNone", false, {0}, "No updates made"},
+                      SummaryCase{"SingleOne", false, {1}, "1 update made"},
+                      SummaryCase{"SingleSeven", false, {7}, "7 updates made"},
+                      SummaryCase{"SiteOnePageNone", true, {0}, "1 web page checked\n\nNo updates made"},
+                      SummaryCase{"SiteTwelvePagesOne", true, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+                                  "12 web pages checked\n\n1 update made"},
+                      SummaryCase{"SiteTwelvePagesThirty", true, {3, 2, 0, 5, 1, 4, 0, 2, 3, 6, 0, 4},
+                                  "12 web pages checked\n\n30 updates made"},
+                      // Updates count anchors, not pages.
+                      SummaryCase{"SiteThreePagesTwoEach", true, {2, 2, 2}, "3 web pages checked\n\n6 updates made"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunUpdateCore, WholeSiteRewritesEveryPageOnceAndOnlyOnce)
+{
+    TempTree tree;
+    tree.file("index.htm", Page(2));
+    tree.file("sub/page.html", Page(1));
+    RecordingReporter first;
+    ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, first).completed);
+    EXPECT_NE(tree.read("index.htm"), Page(2));
+    EXPECT_NE(tree.read("sub/page.html"), Page(1));
+    const std::string rewritten = tree.read("index.htm");
+
+    RecordingReporter second;
+    const UpdateResult again = RunUpdateCore(tree.path("index.htm"), true, second);
+
+    EXPECT_EQ(second.transcript(), "information: 2 web pages checked\n\nNo updates made\n");
+    EXPECT_EQ(again.updatesMade, 0);
+    EXPECT_EQ(tree.read("index.htm"), rewritten);
+}
+
+TEST(RunUpdateCore, WholeSitePicksPagesByExactExtension)
+{
+    TempTree tree;
+    const std::vector<std::string> pages = {"INDEX.HTM", "page.Html", "shop.PHP", "sub/deep.htm"};
+    const std::vector<std::string> others = {"start.txt",  "page.shtml", "page.php3",     "page.htm~",
+                                             "old.htm/readme.txt", "my.htm.bak", "noextension"};
+    for (const std::string& page : pages)
+        tree.file(page, Page(1));
+    for (const std::string& other : others)
+        tree.file(other, Page(1));
+    RecordingReporter reporter;
+    std::vector<std::string> done;
+    UpdateOptions options;
+    options.pageDone = [&](const std::string& path, int) { done.push_back(path); };
+
+    // The selected file is not a page itself, so it is passed over like the others.
+    const UpdateResult result = RunUpdateCore(tree.path("start.txt"), true, reporter, options);
+
+    EXPECT_EQ(reporter.transcript(), "information: 4 web pages checked\n\n4 updates made\n");
+    EXPECT_EQ(done, (std::vector<std::string>{tree.path("INDEX.HTM"), tree.path("page.Html"),
+                                              tree.path("shop.PHP"), tree.path("sub/deep.htm")}));
+    EXPECT_EQ(result.pagesChanged, 4);
+    for (const std::string& other : others)
+        EXPECT_EQ(tree.read(other), Page(1)) << other << " was changed";
+}
+
+TEST(RunUpdateCore, SingleFileProcessesAnyExtension)
+{
+    TempTree tree;
+    tree.file("notes.txt", Page(2));
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("notes.txt"), false, reporter);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 2 updates made\n");
+    EXPECT_NE(tree.read("notes.txt"), Page(2));
+}
+
+TEST(RunUpdateCore, SiteWithoutPagesNamesItsFolder)
+{
+    TempTree tree;
+    tree.file("start.txt", Page(1));
+    tree.file("logo.gif", "GIF89a");
+    tree.folder("archive.htm");
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("start.txt"), true, reporter);
+
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "error: There are no web pages in the folder\n" + tree.root() + "\n");
+    EXPECT_EQ(tree.read("start.txt"), Page(1));
+}
+
+TEST(RunUpdateCore, EmptyPageCountsAsCheckedWithoutUpdates)
+{
+    TempTree tree;
+    tree.file("a.htm", Page(1));
+    tree.file("b.htm", "");
+    tree.file("c.htm", Page(1));
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n2 updates made\n");
+    EXPECT_EQ(tree.read("b.htm"), "");
+}
+
+TEST(RunUpdateCore, FailureMidRunKeepsEarlierPagesAndLeavesLaterOnes)
+{
+    TempTree tree;
+    tree.file("a.htm", Page(1));
+    tree.file("b.htm", Page(1));
+    tree.file("c.htm", Page(1));
+    tree.permissions("b.htm", std::filesystem::perms::none);
+
+    const auto transcript = testing::RunWithoutPrivileges(tree.root(), [&] {
+        RecordingReporter reporter;
+        const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter);
+        return std::string(result.completed ? "completed\n" : "ended\n") + reporter.transcript();
+    });
+
+    ASSERT_TRUE(transcript.has_value()) << "the child could not drop its privileges";
+    EXPECT_EQ(*transcript, "ended\nerror: Unable to read file: " + tree.path("b.htm") + "\n");
+    EXPECT_NE(tree.read("a.htm"), Page(1)) << "the page before the failure keeps its rewrite";
+    EXPECT_EQ(tree.read("c.htm"), Page(1)) << "the page after the failure is untouched";
+}
+
+TEST(RunUpdateCore, MissingSingleFileEndsWithoutSummary)
+{
+    TempTree tree;
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("gone.htm"), false, reporter);
+
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "error: Unable to read file: " + tree.path("gone.htm") + "\n");
+}
+
+TEST(RunUpdateCore, FailedScanProcessesNoPage)
+{
+    TempTree tree;
+    tree.file("index.htm", Page(1));
+    for (int i = 0; i < kMaxSiteEntries; ++i)
+        tree.file("many/" + std::to_string(i) + ".gif");
+    RecordingReporter reporter;
+
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
+
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "error: There are too many files for this sofware to handle\n");
+    EXPECT_EQ(tree.read("index.htm"), Page(1));
+}
+
+TEST(RunUpdateCore, DryRunWritesNothingAndSaysWhatWouldChange)
+{
+    TempTree tree;
+    tree.file("a.htm", Page(2));
+    tree.file("b.htm", Page(0));
+    tree.file("c.php", Page(1));
+    RecordingReporter reporter;
+    std::vector<std::pair<std::string, int>> done;
+    UpdateOptions options;
+    options.dryRun = true;
+    options.pageDone = [&](const std::string& path, int count) { done.emplace_back(path, count); };
+
+    const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter, options);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates would be made\n");
+    EXPECT_EQ(done, (std::vector<std::pair<std::string, int>>{
+                        {tree.path("a.htm"), 2}, {tree.path("b.htm"), 0}, {tree.path("c.php"), 1}}));
+    EXPECT_EQ(result.pagesChanged, 2);
+    EXPECT_EQ(tree.read("a.htm"), Page(2));
+    EXPECT_EQ(tree.read("c.php"), Page(1));
+}
+
+TEST(RunUpdateCore, ReportsProgressPageByPage)
+{
+    TempTree tree;
+    tree.file("a.htm", Page(1));
+    tree.file("b/c.htm", Page(1));
+    tree.file("d.gif");
+    tree.file("e.htm", Page(0));
+    RecordingReporter reporter;
+    std::vector<std::pair<int, int>> steps;
+    UpdateOptions options;
+    options.progress = [&](int done, int total) { steps.emplace_back(done, total); };
+
+    ASSERT_TRUE(RunUpdateCore(tree.path("a.htm"), true, reporter, options).completed);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+struct DryRunSummaryCase
+{
+    const char* name;
+    bool wholeSite;
+    int pages;
+    int updates;
+    std::string summary;
+};
+
+class DryRunSummaries : public ::testing::TestWithParam<DryRunSummaryCase>
+{
+};
+
+TEST_P(DryRunSummaries, SayWhatWouldBeMade)
+{
+    const DryRunSummaryCase& c = GetParam();
+    EXPECT_EQ(UpdateSummary(c.wholeSite, c.pages, c.updates, true), c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateSummary, DryRunSummaries,
+                         ::testing::Values(DryRunSummaryCase{"None", false, 1, 0, "No updates would be made"},
+                                           DryRunSummaryCase{"One", false, 1, 1, "1 update would be made"},
+                                           DryRunSummaryCase{"SiteMany", true, 1, 12,
+                                                             "1 web page checked\n\n12 updates would be made"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace linkveil
