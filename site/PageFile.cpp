@@ -1,6 +1,7 @@
 #include "site/PageFile.h"
 
 #include "rewrite/LinkMask.h"
+#include "site/PageFileHooks.h"
 #include "site/Reporter.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace linkveil {
 
+std::function<void(const std::string& path)> hooks::afterPageRead;
+
 namespace {
 
 constexpr const char* kReadFailed = "Unable to read file: %s";
@@ -31,7 +34,12 @@ constexpr std::uint64_t kMaxPageSize = UINT32_MAX - 4;
 
 #ifdef _WIN32
 
-std::optional<std::string> ReadBytes(const std::string& path)
+// Changes by other programs during a run are not detected on this platform.
+struct FileStamp
+{
+};
+
+std::optional<std::string> ReadBytes(const std::string& path, FileStamp* = nullptr)
 {
     std::error_code ec;
     const fs::path p(path);
@@ -52,7 +60,7 @@ std::optional<std::string> ReadBytes(const std::string& path)
     return bytes;
 }
 
-bool ReplaceFile(const fs::path& target, const std::string& bytes)
+bool ReplaceFile(const fs::path& target, const std::string& bytes, const FileStamp* = nullptr)
 {
     std::error_code ec;
     if (fs::exists(target, ec)) {
@@ -106,7 +114,29 @@ private:
     int m_fd;
 };
 
-std::optional<std::string> ReadBytes(const std::string& path)
+// What tells one state of a file from another: a page changed by another program
+// between our read and our write must not be overwritten with what we read.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+
+    static FileStamp Of(const struct stat& st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && mtimeSeconds == o.mtimeSeconds &&
+               mtimeNanoseconds == o.mtimeNanoseconds;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+std::optional<std::string> ReadBytes(const std::string& path, FileStamp* stamp = nullptr)
 {
     // O_NONBLOCK: opening a FIFO named like a page must not wait for a writer.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -141,6 +171,12 @@ std::optional<std::string> ReadBytes(const std::string& path)
     }
     if (have > kMaxPageSize)
         return std::nullopt;
+    // Written to while we read: what we hold may be half old, half new.
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0 || FileStamp::Of(after) != FileStamp::Of(st))
+        return std::nullopt;
+    if (stamp)
+        *stamp = FileStamp::Of(st);
     bytes.resize(have);
     return bytes;
 }
@@ -169,10 +205,12 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-bool ReplaceFile(const fs::path& target, const std::string& bytes)
+bool ReplaceFile(const fs::path& target, const std::string& bytes, const FileStamp* expected = nullptr)
 {
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (expected && (!exists || FileStamp::Of(st) != *expected))
+        return false;
     if (exists) {
         if (!S_ISREG(st.st_mode))
             return false;
@@ -201,6 +239,11 @@ bool ReplaceFile(const fs::path& target, const std::string& bytes)
     }
     ok = ok && ::fsync(fd.get()) == 0;
     ok = (::close(fd.release()) == 0) && ok;
+    // Last look before the page is replaced: another program may have changed it meanwhile.
+    if (ok && expected) {
+        struct stat now {};
+        ok = ::stat(target.c_str(), &now) == 0 && FileStamp::Of(now) == *expected;
+    }
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
@@ -220,13 +263,11 @@ fs::path WriteTarget(const std::string& path)
     return ec ? p : resolved;
 }
 
-} // namespace
-
-std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
+std::optional<std::string> ReadPage(const std::string& path, Reporter& reporter, FileStamp* stamp)
 {
     std::optional<std::string> bytes;
     try {
-        bytes = ReadBytes(path);
+        bytes = ReadBytes(path, stamp);
     } catch (const std::exception&) {
         bytes.reset();
     }
@@ -235,11 +276,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
+bool WritePage(const std::string& path, const std::string& bytes, Reporter& reporter, const FileStamp* expected)
 {
     bool ok = false;
     try {
-        ok = bytes.size() <= kMaxPageSize && ReplaceFile(WriteTarget(path), bytes);
+        ok = bytes.size() <= kMaxPageSize && ReplaceFile(WriteTarget(path), bytes, expected);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -248,9 +289,22 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
     return ok;
 }
 
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
+{
+    return ReadPage(path, reporter, nullptr);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
+{
+    return WritePage(path, bytes, reporter, nullptr);
+}
+
 int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode)
 {
-    std::optional<std::string> bytes = ReadWholeFile(path, reporter);
+    FileStamp stamp;
+    std::optional<std::string> bytes = ReadPage(path, reporter, &stamp);
     if (!bytes)
         return -1;
 
@@ -266,8 +320,10 @@ int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode)
 
     if (zero != std::string::npos)
         page.append(*bytes, zero, std::string::npos);
+    if (hooks::afterPageRead)
+        hooks::afterPageRead(path);
     bytes.reset();
-    return WriteWholeFile(path, page, reporter) ? count : -1;
+    return WritePage(path, page, reporter, &stamp) ? count : -1;
 }
 
 } // namespace linkveil

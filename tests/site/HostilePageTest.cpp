@@ -1,6 +1,8 @@
 // Pages no one should feed the program, which it must still survive: a clear message or
 // an ordinary result, never a hang, a crash or a lost byte.
 
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
@@ -17,43 +19,26 @@ using namespace linkveil;
 
 namespace {
 
-class Recorder : public Reporter
-{
-public:
-    void error(const std::string& text) override { errors.push_back(text); }
-    void information(const std::string&) override {}
-    bool question(const std::string&) override { return false; }
-    std::vector<std::string> errors;
-};
-
 class HostilePage : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkveil-hostile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string sparse(const std::string& name, std::uintmax_t size)
     {
-        const std::string file = (m_dir / name).string();
-        std::ofstream(file, std::ios::binary).flush();
+        m_tree.file(name);
+        const std::string file = m_tree.path(name);
         fs::resize_file(file, size);
         return file;
     }
 
-    fs::path m_dir;
-    Recorder m_reporter;
+    linkveil::testing::TempTree m_tree;
+    linkveil::testing::RecordingReporter m_reporter;
 };
 
 TEST_F(HostilePage, fileOverFourGigabytesIsRefusedWithMessage)
 {
     const std::string file = sparse("x.htm", (std::uintmax_t(1) << 32) + 10);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
     EXPECT_EQ(fs::file_size(file), (std::uintmax_t(1) << 32) + 10);
 }
 
@@ -62,7 +47,7 @@ TEST_F(HostilePage, oneGigabyteOfZerosIsAnEmptyPage)
     const std::string file = sparse("huge.htm", std::uintmax_t(1) << 30);
     const auto before = fs::last_write_time(file);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
-    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_TRUE(m_reporter.errors().empty());
     EXPECT_EQ(fs::last_write_time(file), before);
 }
 
@@ -75,12 +60,12 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
             c = static_cast<char>(random());
         // Affiliate anchors inside the noise, some before the first zero byte.
         bytes.insert(random() % 64, "<a href=\"go.php?i=1\">x</a>");
-        const std::string file = (m_dir / ("bin" + std::to_string(round) + ".htm")).string();
-        std::ofstream(file, std::ios::binary) << bytes;
+        const std::string name = "bin" + std::to_string(round) + ".htm";
+        m_tree.file(name, bytes);
+        const std::string file = m_tree.path(name);
         const int result = ProcessPageFile(file, m_reporter);
         ASSERT_GE(result, 0);
-        std::ifstream in(file, std::ios::binary);
-        const std::string after((std::istreambuf_iterator<char>(in)), {});
+        const std::string after = m_tree.read(name);
         const std::size_t zero = bytes.find('\0');
         // Whatever was rewritten, the bytes from the first zero on are the original ones.
         ASSERT_GE(after.size(), bytes.size());
@@ -89,7 +74,7 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
             EXPECT_EQ(after, bytes);
         }
     }
-    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_TRUE(m_reporter.errors().empty());
 }
 
 } // namespace

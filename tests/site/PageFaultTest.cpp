@@ -1,7 +1,10 @@
 // Faults around writing a page: whatever happens, the page on disk is the complete old
 // content or the complete new content, and no temporary file is left behind.
 
-#include "../support/ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
@@ -15,18 +18,9 @@
 
 namespace fs = std::filesystem;
 using namespace linkveil;
-using linkveil::test::RunInChild;
+using linkveil::testing::RunInChild;
 
 namespace {
-
-class Silent : public Reporter
-{
-public:
-    void error(const std::string& text) override { errors.push_back(text); }
-    void information(const std::string&) override {}
-    bool question(const std::string&) override { return false; }
-    std::vector<std::string> errors;
-};
 
 std::string Page(int anchors)
 {
@@ -39,22 +33,10 @@ std::string Page(int anchors)
 class PageFault : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkveil-fault-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        fs::permissions(m_dir, fs::perms::all); // reachable for the unprivileged child
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string write(const std::string& name, const std::string& bytes)
     {
-        const std::string file = (m_dir / name).string();
-        std::ofstream(file, std::ios::binary) << bytes;
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-        return file;
+        m_tree.file(name, bytes);
+        return m_tree.path(name);
     }
 
     static std::string read(const std::string& file)
@@ -66,13 +48,13 @@ protected:
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
+        for (const auto& entry : fs::directory_iterator(m_tree.root()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path m_dir;
+    linkveil::testing::TempTree m_tree;
 };
 
 // The write runs into the file size limit part-way, as on a full disk.
@@ -85,9 +67,9 @@ TEST_F(PageFault, fileSizeLimitMidWriteKeepsOldPage)
         const rlimit limit{page.size() + 1000, page.size() + 1000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 3;
-        Silent reporter;
+        linkveil::testing::RecordingReporter reporter;
         const int result = ProcessPageFile(file, reporter);
-        return result == -1 && reporter.errors == std::vector<std::string>{"Failed to write file " + file} ? 0 : 1;
+        return result == -1 && reporter.errors() == std::vector<std::string>{"Failed to write file " + file} ? 0 : 1;
     });
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
@@ -99,16 +81,13 @@ TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
 {
     const std::string page = Page(3);
     const std::string file = write("p.htm", page);
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const auto child = RunInChild([&] {
-        if (!test::DropToNobodyIfRoot())
-            return test::kNoPrivilegeDrop;
-        Silent reporter;
-        return ProcessPageFile(file, reporter) == -1 && reporter.errors.size() == 1 ? 0 : 1;
+    const auto transcript = linkveil::testing::RunWithoutPrivileges("", [&] {
+        linkveil::testing::RecordingReporter reporter;
+        const int result = ProcessPageFile(file, reporter);
+        return std::to_string(result) + " " + reporter.transcript();
     });
-    ASSERT_TRUE(child.exited);
-    ASSERT_NE(child.exitCode, test::kNoPrivilegeDrop);
-    EXPECT_EQ(child.exitCode, 0);
+    ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
+    EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
     EXPECT_EQ(read(file), page);
     EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
 }
@@ -119,7 +98,7 @@ TEST_F(PageFault, killDuringWritesLeavesOldOrNewPage)
     const std::string page = Page(2000);
     std::string rewritten = page;
     {
-        Silent reporter;
+        linkveil::testing::RecordingReporter reporter;
         const std::string probe = write("probe.htm", page);
         ASSERT_EQ(ProcessPageFile(probe, reporter), 2000);
         rewritten = read(probe);
@@ -130,7 +109,7 @@ TEST_F(PageFault, killDuringWritesLeavesOldOrNewPage)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Silent reporter;
+            linkveil::testing::RecordingReporter reporter;
             for (;;) {
                 WriteWholeFile(file, page, reporter);
                 ProcessPageFile(file, reporter);

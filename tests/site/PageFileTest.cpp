@@ -1,3 +1,6 @@
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
@@ -6,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,16 +16,6 @@ namespace fs = std::filesystem;
 using namespace linkveil;
 
 namespace {
-
-class Recorder : public Reporter
-{
-public:
-    void error(const std::string& text) override { errors.push_back(text); }
-    void information(const std::string& text) override { infos.push_back(text); }
-    bool question(const std::string&) override { return false; }
-    std::vector<std::string> errors;
-    std::vector<std::string> infos;
-};
 
 template<std::size_t N>
 std::string Bytes(const char (&text)[N])
@@ -38,24 +30,11 @@ const std::string kHandlers = " onMouseOver=\"window.status='http://www.example.
 class PageFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "linkveil-pagefile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dir, ec);
-    }
-
-    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string path(const std::string& name) const { return m_tree.path(name); }
 
     std::string write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        m_tree.file(name, bytes);
         return path(name);
     }
 
@@ -69,7 +48,7 @@ protected:
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
+        for (const auto& entry : fs::directory_iterator(m_tree.root()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -80,8 +59,8 @@ protected:
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
     }
 
-    fs::path m_dir;
-    Recorder m_reporter;
+    linkveil::testing::TempTree m_tree;
+    linkveil::testing::RecordingReporter m_reporter;
 };
 
 TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
@@ -97,7 +76,7 @@ TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
         at += kHandlers.size();
     }
     EXPECT_EQ(after, expected);
-    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_TRUE(m_reporter.errors().empty());
     EXPECT_EQ(listing(), std::vector<std::string>{"index.html"});
 }
 
@@ -119,7 +98,7 @@ TEST_P(PageFileUntouched, keepsBytesAndModificationTime)
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
     EXPECT_EQ(read(file), GetParam().bytes);
     EXPECT_EQ(fs::last_write_time(file), before);
-    EXPECT_TRUE(m_reporter.errors.empty());
+    EXPECT_TRUE(m_reporter.errors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PageFileUntouched,
@@ -157,14 +136,14 @@ TEST_F(PageFile, missingFileReportsReadFailure)
 {
     const std::string file = path("missing.htm");
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
 }
 
 TEST_F(PageFile, folderNamedLikePageIsReadFailure)
 {
     fs::create_directory(path("old.htm"));
     EXPECT_EQ(ProcessPageFile(path("old.htm"), m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + path("old.htm")});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + path("old.htm")});
 }
 
 TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
@@ -173,7 +152,7 @@ TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
     // Would hang here, waiting for a writer, if the FIFO were opened like a file.
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
 }
 
 TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
@@ -182,44 +161,25 @@ TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
     const std::string file = write("ro.htm", page);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
     EXPECT_EQ(read(file), page);
     EXPECT_EQ(listing(), std::vector<std::string>{"ro.htm"});
 }
 
 TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
 {
-    if (::geteuid() == 0) {
-        // Root ignores folder permissions; check the same as another user in a child.
-        const std::string page = kAnchor + "text";
-        const std::string file = write("p.htm", page);
-        fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                   fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
-        ::chmod(file.c_str(), 0666);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-            Recorder r;
-            const int result = ProcessPageFile(file, r);
-            ::_exit(result == -1 && r.errors.size() == 1 && r.errors[0] == "Failed to write file " + file ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(read(file), page);
-        EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
-        return;
-    }
     const std::string page = kAnchor + "text";
     const std::string file = write("p.htm", page);
-    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
+    const auto transcript = linkveil::testing::RunWithoutPrivileges(m_tree.root(), [&] {
+        fs::permissions(m_tree.root(), fs::perms::owner_read | fs::perms::owner_exec);
+        linkveil::testing::RecordingReporter reporter;
+        const int result = ProcessPageFile(file, reporter);
+        return std::to_string(result) + " " + reporter.transcript();
+    });
+    ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
+    EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
     EXPECT_EQ(read(file), page);
-    fs::permissions(m_dir, fs::perms::owner_all);
+    fs::permissions(m_tree.root(), fs::perms::owner_all);
     EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
 }
 
@@ -267,7 +227,7 @@ TEST_F(PageFile, writeWholeFileIntoFolderFails)
 {
     fs::create_directory(path("dir.htm"));
     EXPECT_FALSE(WriteWholeFile(path("dir.htm"), "x", m_reporter));
-    EXPECT_EQ(m_reporter.errors, std::vector<std::string>{"Failed to write file " + path("dir.htm")});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + path("dir.htm")});
     EXPECT_TRUE(fs::is_directory(path("dir.htm")));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // Runs a piece of a test in a forked child, for what must not touch the test process:
-// resource limits, another user's permissions, being killed part-way.
+// resource limits, being killed part-way.
 
 #include <functional>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace linkveil::test {
+namespace linkveil::testing {
 
 struct ChildResult
 {
@@ -36,15 +36,4 @@ inline ChildResult RunInChild(const std::function<int()>& body)
     return result;
 }
 
-// Exit code a child uses when it could not become the unprivileged user.
-constexpr int kNoPrivilegeDrop = 77;
-
-// Drops to nobody (uid/gid 65534) when running as root, so permission bits count.
-inline bool DropToNobodyIfRoot()
-{
-    if (::geteuid() != 0)
-        return true;
-    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
-}
-
-} // namespace linkveil::test
+} // namespace linkveil::testing

@@ -1,0 +1,234 @@
+// Whole-site runs while the site changes under them, or the run is killed: every page ends
+// up complete (old or new), the failure is reported once and the run stops there.
+
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
+#include "site/PageFile.h"
+#include "site/PageFileHooks.h"
+#include "site/Update.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace linkveil;
+using linkveil::testing::RecordingReporter;
+using linkveil::testing::TempTree;
+
+namespace {
+
+const std::string kPage = "<p><a href=\"http://shop.example.com/buy.php?id=7\">Buy</a></p>\n";
+
+std::string Rewritten()
+{
+    std::string page = kPage;
+    page.replace(page.find("\">Buy"), 2,
+                 "\" onMouseOver=\"window.status='http://shop.example.com';return true;\" "
+                 "onMouseOut=\"window.status=' ';return true;\">");
+    return page;
+}
+
+// Three pages a.htm, b.htm, c.htm; `between` runs after a.htm is done, before b.htm is read.
+struct MidRunCase
+{
+    const char* name;
+    std::function<void(const TempTree&)> between;
+    std::string expectedError; // with {b} for b.htm's full path
+};
+
+std::ostream& operator<<(std::ostream& os, const MidRunCase& c)
+{
+    return os << c.name;
+}
+
+class SiteChangesMidRun : public ::testing::TestWithParam<MidRunCase>
+{
+};
+
+TEST_P(SiteChangesMidRun, stopsAtTheChangedPageWithItsMessage)
+{
+    const MidRunCase& c = GetParam();
+    TempTree tree;
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        tree.file(name, kPage);
+    RecordingReporter reporter;
+    UpdateOptions options;
+    bool changed = false;
+    options.pageDone = [&](const std::string&, int) {
+        if (!changed)
+            c.between(tree);
+        changed = true;
+    };
+    const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter, options);
+
+    std::string expected = c.expectedError;
+    expected.replace(expected.find("{b}"), 3, tree.path("b.htm"));
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "error: " + expected + "\n");
+    EXPECT_EQ(tree.read("a.htm"), Rewritten());
+    EXPECT_EQ(tree.read("c.htm"), kPage);
+    for (const auto& entry : fs::directory_iterator(tree.root()))
+        EXPECT_EQ(entry.path().filename().string().find(".lvtmp"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SiteChangesMidRun,
+    ::testing::Values(
+        MidRunCase{"pageMadeReadOnly",
+                   [](const TempTree& t) { t.permissions("b.htm", fs::perms::owner_read | fs::perms::group_read); },
+                   "Failed to write file {b}"},
+        MidRunCase{"pageDeleted", [](const TempTree& t) { fs::remove(t.path("b.htm")); },
+                   "Unable to read file: {b}"},
+        MidRunCase{"pageReplacedByFolder",
+                   [](const TempTree& t) {
+                       fs::remove(t.path("b.htm"));
+                       t.folder("b.htm");
+                   },
+                   "Unable to read file: {b}"},
+        MidRunCase{"pageReplacedByLinkToFolder",
+                   [](const TempTree& t) {
+                       fs::remove(t.path("b.htm"));
+                       t.folder("real");
+                       t.symlink("real", "b.htm");
+                   },
+                   "Unable to read file: {b}"},
+        MidRunCase{"pageReplacedByFifo",
+                   [](const TempTree& t) {
+                       fs::remove(t.path("b.htm"));
+                       ::mkfifo(t.path("b.htm").c_str(), 0644);
+                   },
+                   "Unable to read file: {b}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SiteChangesMidRunLink, pageReplacedByLinkToPageIsProcessedThroughIt)
+{
+    TempTree tree;
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        tree.file(name, kPage);
+    tree.file("elsewhere/target.txt", kPage);
+    RecordingReporter reporter;
+    UpdateOptions options;
+    bool changed = false;
+    options.pageDone = [&](const std::string&, int) {
+        if (changed)
+            return;
+        changed = true;
+        fs::remove(tree.path("b.htm"));
+        tree.symlink("elsewhere/target.txt", "b.htm");
+    };
+    const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter, options);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
+    EXPECT_TRUE(fs::is_symlink(tree.path("b.htm")));
+    EXPECT_EQ(tree.read("elsewhere/target.txt"), Rewritten());
+}
+
+TEST(SiteChangesMidRunUnprivileged, folderMadeUnwritableStopsTheRun)
+{
+    TempTree tree;
+    for (const char* name : {"a.htm", "sub/b.htm", "sub/c.htm"})
+        tree.file(name, kPage);
+    const auto outcome = linkveil::testing::RunWithoutPrivileges(tree.root(), [&] {
+        RecordingReporter reporter;
+        UpdateOptions options;
+        options.pageDone = [&](const std::string& path, int) {
+            if (path == tree.path("a.htm"))
+                fs::permissions(tree.path("sub"), fs::perms::owner_read | fs::perms::owner_exec);
+        };
+        RunUpdateCore(tree.path("a.htm"), true, reporter, options);
+        return reporter.transcript();
+    });
+    ASSERT_TRUE(outcome.has_value()) << "could not run as an unprivileged user";
+    EXPECT_EQ(*outcome, "error: Failed to write file " + tree.path("sub/b.htm") + "\n");
+    fs::permissions(tree.path("sub"), fs::perms::owner_all);
+    EXPECT_EQ(tree.read("a.htm"), Rewritten());
+    EXPECT_EQ(tree.read("sub/b.htm"), kPage);
+    EXPECT_EQ(tree.read("sub/c.htm"), kPage);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree.path("sub")), fs::directory_iterator()), 2);
+}
+
+TEST(SiteKilledMidRun, pagesWrittenSoFarAreCompleteAndTheRestUntouched)
+{
+    TempTree tree;
+    const int pages = 12;
+    for (int i = 0; i < pages; ++i)
+        tree.file("p" + std::string(1, static_cast<char>('a' + i)) + ".htm", kPage);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordingReporter reporter;
+        UpdateOptions options;
+        int done = 0;
+        options.pageDone = [&](const std::string&, int) {
+            if (++done == 5)
+                ::raise(SIGKILL);
+        };
+        RunUpdateCore(tree.path("pa.htm"), true, reporter, options);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (int i = 0; i < pages; ++i) {
+        const std::string name = "p" + std::string(1, static_cast<char>('a' + i)) + ".htm";
+        EXPECT_EQ(tree.read(name), i < 5 ? Rewritten() : kPage) << name;
+    }
+}
+
+// Another program changes the page after we read it: our rewrite of the old text must
+// not replace the new one.
+struct ChangeCase
+{
+    const char* name;
+    std::function<void(const std::string& file)> change;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChangeCase& c)
+{
+    return os << c.name;
+}
+
+class PageChangedByAnotherProgram : public ::testing::TestWithParam<ChangeCase>
+{
+protected:
+    void TearDown() override { hooks::afterPageRead = nullptr; }
+};
+
+TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
+{
+    TempTree tree;
+    tree.file("p.htm", kPage);
+    const std::string file = tree.path("p.htm");
+    std::string other;
+    hooks::afterPageRead = [&](const std::string& path) {
+        GetParam().change(path);
+        other = tree.exists("p.htm") ? tree.read("p.htm") : "(no file)";
+    };
+    RecordingReporter reporter;
+    EXPECT_EQ(ProcessPageFile(file, reporter), -1);
+    EXPECT_EQ(reporter.transcript(), "error: Failed to write file " + file + "\n");
+    EXPECT_EQ(tree.exists("p.htm") ? tree.read("p.htm") : "(no file)", other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
+    ::testing::Values(
+        ChangeCase{"editedInPlace",
+                   [](const std::string& file) {
+                       std::ofstream(file, std::ios::binary | std::ios::app) << "<p>added by an editor</p>\n";
+                   }},
+        ChangeCase{"replacedByRename",
+                   [](const std::string& file) {
+                       std::ofstream(file + ".new", std::ios::binary) << "<p>saved by an editor</p>\n";
+                       fs::rename(file + ".new", file);
+                   }},
+        ChangeCase{"deleted", [](const std::string& file) { fs::remove(file); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,617 @@
+#include "app/Settings.h"
+#include "site/Reporter.h"
+#include "ui/AboutDlg.h"
+#include "ui/FileChooser.h"
+#include "ui/LinkMaskDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
+
+#include "ModalWatcher.h"
+#include "support/QtTestMain.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+using namespace linkveil;
+
+namespace {
+
+const char kQuestion[] =
+    "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
+
+// Counts the two ways the dialog can end.
+class CountingDlg : public CLinkMaskDlg
+{
+public:
+    int cancels = 0;
+
+protected:
+    void OnCancel() override
+    {
+        ++cancels;
+        CLinkMaskDlg::OnCancel();
+    }
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class LinkMaskDlgTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartAsksTermsThenShowsDefaults();
+    void termsAnswer_data();
+    void termsAnswer();
+    void refusedTermsNeverRunTheDialog();
+    void acceptedTermsAreNotAskedAgain_data();
+    void acceptedTermsAreNotAskedAgain();
+    void storedWholeSiteShowsInTheBox_data();
+    void storedWholeSiteShowsInTheBox();
+    void layoutHasItsControlsFacesAndSizes();
+    void focusStartsOnHelpAndTabsThroughTheControls();
+    void longPathShowsWhatFitsAndKeepsTheWholePath();
+
+    void selectFileShowsPathAndStoresItsFolder();
+    void selectFileCancelChangesNothing();
+    void selectFileStartsInTheLastFolder();
+
+    void updateWithoutFileOnlyComplains();
+    void updateStoresValuesEvenWhenTheRunFails();
+    void updateRewritesTheSelectedPage();
+    void updateHoldsTheWaitCursorUntilTheRunIsOver_data();
+    void updateHoldsTheWaitCursorUntilTheRunIsOver();
+
+    void keysEndTheDialogByTheirPath_data();
+    void keysEndTheDialogByTheirPath();
+    void closeBoxTakesTheCancelPath();
+
+    void aboutOpensFromMenuAndSystemCommands_data();
+    void aboutOpensFromMenuAndSystemCommands();
+
+private:
+    std::unique_ptr<ScopedSettingsStore> m_store;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CountingDlg> m_dialog;
+
+    // The dialog after its initialisation, with the terms already accepted.
+    CountingDlg* initialisedDialog();
+    CountingDlg* shownDialog();
+    QString makePage(const QString& name, const QByteArray& content);
+};
+
+void LinkMaskDlgTest::init()
+{
+    m_store = std::make_unique<ScopedSettingsStore>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    MessageBox::setUnattended(true);
+    FileChooser::reset();
+}
+
+void LinkMaskDlgTest::cleanup()
+{
+    m_dialog.reset();
+    MessageBox::setUnattended(false);
+    FileChooser::reset();
+    m_dir.reset();
+    m_store.reset();
+}
+
+CountingDlg* LinkMaskDlgTest::initialisedDialog()
+{
+    if (ReadSetting(settings::kTerms) == 0)
+        WriteSetting(settings::kTerms, 1);
+    m_dialog = std::make_unique<CountingDlg>();
+    m_dialog->OnInitDialog();
+    return m_dialog.get();
+}
+
+CountingDlg* LinkMaskDlgTest::shownDialog()
+{
+    CountingDlg* dialog = initialisedDialog();
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog))
+        return nullptr;
+    return dialog;
+}
+
+QString LinkMaskDlgTest::makePage(const QString& name, const QByteArray& content)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+void LinkMaskDlgTest::firstStartAsksTermsThenShowsDefaults()
+{
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    m_dialog = std::make_unique<CountingDlg>();
+    m_dialog->OnInitDialog();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Thank you for using Linkveil\n\n")), qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.endsWith(QString::fromUtf8(kQuestion)));
+    QVERIFY(shown[0].text.contains(QStringLiteral("Quorvane Software")));
+    QVERIFY(shown[0].text.contains(QStringLiteral("\"as is\"")));
+    // Thank-you line, introduction, disclaimer: three blocks before the question.
+    const QString disclaimer = shown[0].text.chopped(int(qstrlen(kQuestion)));
+    QCOMPARE(disclaimer.split(QStringLiteral("\n\n")).size(), 3);
+    QVERIFY(!disclaimer.contains(QStringLiteral("\n\n\n")));
+
+    auto* box = m_dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"));
+    auto* fileName = m_dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"));
+    QVERIFY(box && fileName);
+    QVERIFY(box->isChecked());
+    QCOMPARE(fileName->path(), QString());
+    QCOMPARE(fileName->text(), QString());
+}
+
+void LinkMaskDlgTest::termsAnswer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("storedKeys");
+    QTest::newRow("Yes accepts and stores 1") << int(QMessageBox::Yes) << false << QStringList{"LU/Terms"};
+    QTest::newRow("No refuses and stores nothing") << int(QMessageBox::No) << true << QStringList{};
+    // Unattended boxes answer with their default button, as Enter does.
+    QTest::newRow("Enter is No") << int(QMessageBox::NoButton) << true << QStringList{};
+}
+
+void LinkMaskDlgTest::termsAnswer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, storedKeys);
+    if (answer != QMessageBox::NoButton)
+        MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    m_dialog = std::make_unique<CountingDlg>();
+    m_dialog->OnInitDialog();
+    QCOMPARE(m_dialog->termsRefused(), refused);
+    QCOMPARE(m_store->keys(), storedKeys);
+    if (!refused)
+        QCOMPARE(ReadSetting(settings::kTerms), 1);
+}
+
+void LinkMaskDlgTest::refusedTermsNeverRunTheDialog()
+{
+    WriteSetting(settings::kFileName, QStringLiteral("/site/old.htm"));
+    MessageBox::setNextAnswer(QMessageBox::No);
+    m_dialog = std::make_unique<CountingDlg>();
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+
+    QCOMPARE(m_dialog->DoModal(), -1);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(m_dialog->cancels, 0);
+    QCOMPARE(m_store->keys(), QStringList{QStringLiteral("LU/FileName")});
+    // The next start asks again.
+    MessageBox::takeShown();
+    CLinkMaskDlg again;
+    again.OnInitDialog();
+    QCOMPARE(MessageBox::takeShown().size(), 1);
+}
+
+void LinkMaskDlgTest::acceptedTermsAreNotAskedAgain_data()
+{
+    QTest::addColumn<int>("terms");
+    QTest::newRow("1") << 1;
+    QTest::newRow("any other non-zero value") << 2;
+    QTest::newRow("negative") << -1;
+}
+
+void LinkMaskDlgTest::acceptedTermsAreNotAskedAgain()
+{
+    QFETCH(int, terms);
+    WriteSetting(settings::kTerms, terms);
+    m_dialog = std::make_unique<CountingDlg>();
+    m_dialog->OnInitDialog();
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(!m_dialog->termsRefused());
+    QCOMPARE(ReadSetting(settings::kTerms), terms);
+}
+
+void LinkMaskDlgTest::storedWholeSiteShowsInTheBox_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("storedByUpdate");
+    QTest::newRow("0 clear") << 0 << false << 0;
+    QTest::newRow("1 ticked") << 1 << true << 1;
+    QTest::newRow("2 ticked") << 2 << true << 1;
+    QTest::newRow("5 clear, becomes 0") << 5 << false << 0;
+    QTest::newRow("-1 clear, becomes 0") << -1 << false << 0;
+}
+
+void LinkMaskDlgTest::storedWholeSiteShowsInTheBox()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, checked);
+    QFETCH(int, storedByUpdate);
+    WriteSetting(settings::kWholeSite, stored);
+    WriteSetting(settings::kFileName, m_dir->filePath(QStringLiteral("missing.htm")));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    QCOMPARE(dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->isChecked(), checked);
+
+    dialog->setUpdateRunner([](const std::string&, bool, Reporter&) {});
+    dialog->RunUpdate();
+    QCOMPARE(ReadSetting(settings::kWholeSite), storedByUpdate);
+}
+
+void LinkMaskDlgTest::layoutHasItsControlsFacesAndSizes()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Linkveil"));
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+    // 282 x 215 dialog units: wider than high by about the template's proportions.
+    const double ratio = double(dialog->width()) / dialog->height();
+    QVERIFY2(ratio > 1.0 && ratio < 1.5, qPrintable(QString::number(ratio)));
+    QCOMPARE(dialog->palette().color(QPalette::Window), QColor(Qt::white));
+
+    const QList<QSize> iconSizes = dialog->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+
+    struct Banner
+    {
+        const char* name;
+        QSize size;
+    };
+    for (const Banner& banner : {Banner{"topBanner", QSize(400, 111)}, Banner{"bottomBanner", QSize(400, 47)}}) {
+        auto* label = dialog->findChild<CBannerLabel*>(QLatin1String(banner.name));
+        QVERIFY(label);
+        QCOMPARE(label->size(), banner.size);
+        QCOMPARE(label->pixmap().size(), banner.size);
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    struct Button
+    {
+        const char* name;
+        const char* text;
+        QSize face;
+    };
+    for (const Button& button : {Button{"helpButton", "Help", QSize(58, 16)},
+                                 Button{"selectFileButton", "Select File", QSize(68, 16)},
+                                 Button{"updateButton", "Update", QSize(58, 16)}}) {
+        auto* widget = dialog->findChild<CBitmapButton*>(QLatin1String(button.name));
+        QVERIFY(widget);
+        QCOMPARE(widget->accessibleName(), QString::fromUtf8(button.text));
+        QCOMPARE(widget->face().size(), button.face);
+    }
+
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("helpHint"))->text(),
+             QStringLiteral("Please read the help before using this software     ..................."));
+    QCOMPARE(dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->text(),
+             QStringLiteral("Process entire web site"));
+
+    // Every control lies inside the dialog, and only the group box holds others.
+    const QRect client = dialog->rect();
+    const QList<QWidget*> controls = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() >= 9);
+    for (QWidget* control : controls) {
+        QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
+        if (qobject_cast<QGroupBox*>(control))
+            continue;
+        for (QWidget* other : controls) {
+            if (other != control && !qobject_cast<QGroupBox*>(other))
+                QVERIFY2(!control->geometry().intersects(other->geometry()),
+                         qPrintable(control->objectName() + " overlaps " + other->objectName()));
+        }
+    }
+}
+
+void LinkMaskDlgTest::focusStartsOnHelpAndTabsThroughTheControls()
+{
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    const QStringList expected{"helpButton", "selectFileButton", "wholeSiteBox", "updateButton", "helpButton"};
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected.first());
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected[i]);
+    }
+}
+
+void LinkMaskDlgTest::longPathShowsWhatFitsAndKeepsTheWholePath()
+{
+    const QString path = QStringLiteral("/home/someone/websites/") + QString(120, QLatin1Char('d'))
+                         + QStringLiteral("/products/index.html");
+    WriteSetting(settings::kFileName, path);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    auto* label = dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"));
+    QCOMPARE(label->path(), path);
+    QCOMPARE(label->toolTip(), path);
+    QVERIFY(label->text() != path);
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QVERIFY2(label->text().endsWith(QStringLiteral("index.html")), qPrintable(label->text()));
+
+    // Update works on the whole path, not on what is shown.
+    std::string ran;
+    dialog->setUpdateRunner([&ran](const std::string& fileName, bool, Reporter&) { ran = fileName; });
+    dialog->RunUpdate();
+    QCOMPARE(QString::fromStdString(ran), path);
+}
+
+void LinkMaskDlgTest::selectFileShowsPathAndStoresItsFolder()
+{
+    const QString page = makePage(QStringLiteral("index.html"), "<a href=\"x\">x</a>");
+    WriteSetting(settings::kFileName, QStringLiteral("/old/site/page.htm"));
+    WriteSetting(settings::kInitDir, QStringLiteral("/old/site"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    // A box the user unticked keeps its state through the selection.
+    dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(false);
+
+    FileChooser::setNextFileName(page);
+    dialog->findChild<CBitmapButton*>(QStringLiteral("selectFileButton"))->click();
+
+    const auto request = FileChooser::takeLastRequest();
+    QVERIFY(request.has_value());
+    QCOMPARE(request->title, QStringLiteral("Select file to be processed"));
+    QCOMPARE(request->initialFolder, QStringLiteral("/old/site"));
+    QCOMPARE(request->filters.size(), 3);
+    QCOMPARE(request->filters[0].label, QStringLiteral("HTML Files (*.htm, *.html)"));
+    QCOMPARE(request->filters[1].label, QStringLiteral("Php Files (*.php)"));
+    QCOMPARE(request->filters[2].label, QStringLiteral("All Files (*.*)"));
+
+    QCOMPARE(dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"))->path(), page);
+    QVERIFY(!dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->isChecked());
+    QCOMPARE(ReadSetting(settings::kInitDir), m_dir->path());
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/old/site/page.htm"));
+}
+
+void LinkMaskDlgTest::selectFileCancelChangesNothing()
+{
+    WriteSetting(settings::kFileName, QStringLiteral("/old/site/page.htm"));
+    WriteSetting(settings::kInitDir, QStringLiteral("/old/site"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(QString());
+    dialog->SelectPageFile();
+    QVERIFY(FileChooser::takeLastRequest().has_value());
+    QCOMPARE(dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"))->path(),
+             QStringLiteral("/old/site/page.htm"));
+    QCOMPARE(ReadSetting(settings::kInitDir), QStringLiteral("/old/site"));
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/old/site/page.htm"));
+}
+
+void LinkMaskDlgTest::selectFileStartsInTheLastFolder()
+{
+    const QString page = makePage(QStringLiteral("shop.php"), "<?php ?>");
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(page);
+    dialog->SelectPageFile();
+    QCOMPARE(FileChooser::takeLastRequest()->initialFolder, QString());
+    FileChooser::setNextFileName(QString());
+    dialog->SelectPageFile();
+    QCOMPARE(FileChooser::takeLastRequest()->initialFolder, m_dir->path());
+}
+
+void LinkMaskDlgTest::updateWithoutFileOnlyComplains()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    bool ran = false;
+    dialog->setUpdateRunner([&ran](const std::string&, bool, Reporter&) { ran = true; });
+    dialog->findChild<CBitmapButton*>(QStringLiteral("updateButton"))->click();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("Please use \"Select File\" before clicking \"Update\""));
+    QVERIFY(!ran);
+    QCOMPARE(m_store->keys(), QStringList{QStringLiteral("LU/Terms")});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void LinkMaskDlgTest::updateStoresValuesEvenWhenTheRunFails()
+{
+    const QString missing = m_dir->filePath(QStringLiteral("gone.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(missing);
+    dialog->SelectPageFile();
+    dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(false);
+    dialog->RunUpdate();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QVERIFY2(shown[0].text.contains(missing), qPrintable(shown[0].text));
+    QCOMPARE(ReadSetting(settings::kWholeSite), 0);
+    QCOMPARE(ReadSetting(settings::kFileName), missing);
+}
+
+void LinkMaskDlgTest::updateRewritesTheSelectedPage()
+{
+    const QString page = makePage(QStringLiteral("index.html"),
+                                  "<html><body><a href=\"http://www.example.com/buy?id=7\">Buy</a></body></html>");
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(page);
+    dialog->SelectPageFile();
+    dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(false);
+    dialog->RunUpdate();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Information);
+    QCOMPARE(shown[0].text, QStringLiteral("1 update made"));
+    QVERIFY(readFile(page).contains("onMouseOver"));
+}
+
+void LinkMaskDlgTest::updateHoldsTheWaitCursorUntilTheRunIsOver_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("completes") << "completes" << "";
+    QTest::newRow("out of memory") << "bad_alloc" << "There is not enough memory to complete the update.";
+    QTest::newRow("other failure") << "runtime_error" << "The update stopped: disk on fire";
+}
+
+void LinkMaskDlgTest::updateHoldsTheWaitCursorUntilTheRunIsOver()
+{
+    QFETCH(QString, outcome);
+    QFETCH(QString, message);
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    bool waitCursorDuringRun = false;
+    dialog->setUpdateRunner([&](const std::string&, bool, Reporter& reporter) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waitCursorDuringRun = cursor && cursor->shape() == Qt::WaitCursor;
+        if (outcome == QLatin1String("bad_alloc"))
+            throw std::bad_alloc();
+        if (outcome == QLatin1String("runtime_error"))
+            throw std::runtime_error("disk on fire");
+        reporter.information("No updates made");
+    });
+    dialog->RunUpdate();
+
+    QVERIFY(waitCursorDuringRun);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    if (message.isEmpty()) {
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Information);
+    } else {
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QCOMPARE(shown[0].text, message);
+    }
+}
+
+void LinkMaskDlgTest::keysEndTheDialogByTheirPath_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");   // -1: the dialog stays open
+    QTest::addColumn<bool>("pressed"); // Select File was pressed
+    QTest::newRow("Escape on the check box cancels") << "wholeSiteBox" << int(Qt::Key_Escape)
+                                                     << int(QDialog::Rejected) << false;
+    QTest::newRow("Escape on a button cancels") << "helpButton" << int(Qt::Key_Escape) << int(QDialog::Rejected)
+                                                << false;
+    QTest::newRow("Enter on the check box is OK") << "wholeSiteBox" << int(Qt::Key_Return)
+                                                  << int(QDialog::Accepted) << false;
+    QTest::newRow("keypad Enter on the check box is OK") << "wholeSiteBox" << int(Qt::Key_Enter)
+                                                         << int(QDialog::Accepted) << false;
+    QTest::newRow("Enter on Select File presses it") << "selectFileButton" << int(Qt::Key_Return) << -1 << true;
+    QTest::newRow("Space on Select File presses it") << "selectFileButton" << int(Qt::Key_Space) << -1 << true;
+    QTest::newRow("Enter on Update presses it, not a button pressed before")
+        << "updateButton" << int(Qt::Key_Return) << -1 << false;
+}
+
+void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(bool, pressed);
+    CountingDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    QSignalSpy finished(dialog, &QDialog::finished);
+    bool updated = false;
+    dialog->setUpdateRunner([&updated](const std::string&, bool, Reporter&) { updated = true; });
+
+    // Select File was the last button used; Enter elsewhere must not go back to it.
+    FileChooser::setNextFileName(QString());
+    dialog->findChild<CBitmapButton*>(QStringLiteral("selectFileButton"))->click();
+    FileChooser::takeLastRequest();
+
+    FileChooser::setNextFileName(QString());
+    QWidget* target = dialog->findChild<QWidget*>(focus);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+
+    QCOMPARE(FileChooser::takeLastRequest().has_value(), pressed);
+    if (result < 0) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(finished.count(), 0);
+    } else {
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog->result(), result);
+        QCOMPARE(dialog->cancels, result == QDialog::Rejected ? 1 : 0);
+    }
+    if (focus == QLatin1String("updateButton")) {
+        // No file selected: the Update button ran and only complained.
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QVERIFY(!updated);
+    }
+}
+
+void LinkMaskDlgTest::closeBoxTakesTheCancelPath()
+{
+    CountingDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->close());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(dialog->cancels, 1);
+}
+
+void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("context menu entry") << "menu" << 0 << true;
+    QTest::newRow("command 16") << "command" << 16 << true;
+    QTest::newRow("command 31, low bits ignored") << "command" << 31 << true;
+    QTest::newRow("command 15") << "command" << 15 << false;
+    QTest::newRow("command 32") << "command" << 32 << false;
+    QTest::newRow("close command") << "command" << 0xF060 << false;
+}
+
+void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
+{
+    QFETCH(QString, how);
+    QFETCH(int, command);
+    QFETCH(bool, opens);
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    ModalWatcher<CAboutDlg> watcher;
+
+    if (how == QLatin1String("menu")) {
+        QCOMPARE(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QAction* about = nullptr;
+        for (QAction* action : dialog->actions()) {
+            if (action->text() == QLatin1String("&About ..."))
+                about = action;
+        }
+        QVERIFY(about);
+        about->trigger();
+    } else {
+        QCOMPARE(dialog->OnSysCommand(unsigned(command)), opens);
+    }
+
+    QCOMPARE(watcher.seen.size(), opens ? 1 : 0);
+    QVERIFY(dialog->isVisible());
+    if (!opens)
+        return;
+    const auto& seen = watcher.seen.first();
+    QCOMPARE(seen.title, QStringLiteral("About Linkveil"));
+    QVERIFY(seen.modal);
+    QVERIFY(seen.labels.contains(QStringLiteral("Linkveil - Version 1.0")));
+    QVERIFY(std::any_of(seen.labels.begin(), seen.labels.end(),
+                        [](const QString& text) { return text.contains(QLatin1String("Quorvane Software")); }));
+}
+
+LINKVEIL_QTEST_MAIN(LinkMaskDlgTest)
+#include "LinkMaskDlgTest.moc"

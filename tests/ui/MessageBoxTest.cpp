@@ -1,0 +1,132 @@
+#include "site/Reporter.h"
+#include "ui/GuiReporter.h"
+#include "ui/MessageBox.h"
+
+#include "support/QtTestMain.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace linkveil;
+
+class MessageBoxTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boxesHaveTheirKindsButtonsAndCaption_data();
+    void boxesHaveTheirKindsButtonsAndCaption();
+    void questionIgnoresEscapeAndClose();
+    void questionEnterAnswersNo();
+    void errorEscapeAnswersOk();
+    void reporterMapsToBoxes();
+    void unattendedAnswersQueuedThenDefault();
+};
+
+void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("error") << int(MessageBox::Kind::Error) << int(QMessageBox::Critical) << int(QMessageBox::Ok)
+                           << int(QMessageBox::Ok);
+    QTest::newRow("information") << int(MessageBox::Kind::Information) << int(QMessageBox::Information)
+                                 << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+    QTest::newRow("question") << int(MessageBox::Kind::Question) << int(QMessageBox::Question)
+                              << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No);
+}
+
+void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption()
+{
+    QFETCH(int, kind);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("a <b>text</b>")));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Linkveil"));
+    QCOMPARE(int(box->icon()), icon);
+    QCOMPARE(int(box->standardButtons()), buttons);
+    QCOMPARE(int(box->standardButton(box->defaultButton())), defaultButton);
+    // Messages carry file names: shown as they are, never as markup.
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+}
+
+void MessageBoxTest::questionIgnoresEscapeAndClose()
+{
+    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
+    QSignalSpy finished(box.data(), &QDialog::finished);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    QVERIFY(box->isVisible());
+    box->close();
+    QVERIFY(box->isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+
+    box->button(QMessageBox::Yes)->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(box->result(), int(QMessageBox::Yes));
+}
+
+void MessageBoxTest::questionEnterAnswersNo()
+{
+    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
+    QSignalSpy finished(box.data(), &QDialog::finished);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+    QTest::keyClick(box.data(), Qt::Key_Return);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(box->result(), int(QMessageBox::No));
+}
+
+void MessageBoxTest::errorEscapeAnswersOk()
+{
+    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Error, QStringLiteral("Failed")));
+    QSignalSpy finished(box.data(), &QDialog::finished);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+    QTest::keyClick(box.data(), Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(box->result(), int(QMessageBox::Ok));
+}
+
+void MessageBoxTest::reporterMapsToBoxes()
+{
+    MessageBox::setUnattended(true);
+    CMessageBoxReporter reporter(nullptr);
+    reporter.error("Failed to write file /tmp/caf\xc3\xa9.htm");
+    reporter.information("1 update made");
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    QVERIFY(reporter.question("Go on?"));
+    QVERIFY(!reporter.question("Again?"));
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 4);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("Failed to write file /tmp/caf\u00e9.htm"));
+    QCOMPARE(shown[1].kind, MessageBox::Kind::Information);
+    QCOMPARE(shown[1].text, QStringLiteral("1 update made"));
+    QCOMPARE(shown[2].kind, MessageBox::Kind::Question);
+    QCOMPARE(shown[3].text, QStringLiteral("Again?"));
+    MessageBox::setUnattended(false);
+}
+
+void MessageBoxTest::unattendedAnswersQueuedThenDefault()
+{
+    MessageBox::setUnattended(true);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::No);
+    QCOMPARE(MessageBox::show(nullptr, MessageBox::Kind::Question, QStringLiteral("1")), QMessageBox::Yes);
+    QCOMPARE(MessageBox::show(nullptr, MessageBox::Kind::Question, QStringLiteral("2")), QMessageBox::No);
+    QCOMPARE(MessageBox::show(nullptr, MessageBox::Kind::Question, QStringLiteral("3")), QMessageBox::No);
+    QCOMPARE(MessageBox::show(nullptr, MessageBox::Kind::Information, QStringLiteral("4")), QMessageBox::Ok);
+    QCOMPARE(MessageBox::takeShown().size(), 4);
+    MessageBox::setUnattended(false);
+}
+
+LINKVEIL_QTEST_MAIN(MessageBoxTest)
+#include "MessageBoxTest.moc"

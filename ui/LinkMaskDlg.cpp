@@ -1,0 +1,358 @@
+#include "ui/LinkMaskDlg.h"
+
+#include "app/LinkMaskApp.h"
+#include "app/Settings.h"
+#include "site/Paths.h"
+#include "site/Update.h"
+#include "ui/AboutDlg.h"
+#include "ui/DialogUnits.h"
+#include "ui/FileChooser.h"
+#include "ui/GuiReporter.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include <exception>
+#include <new>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace linkveil {
+
+namespace {
+
+const char kTermsText[] =
+    "Thank you for using Linkveil\n"
+    "\n"
+    "The terms of use of this program include your acceptance of the standard software liability "
+    "disclaimer beneath: \n"
+    "\n"
+    "This software is provided \"as is\", without warranties of any kind, express or implied, including "
+    "without limitation any warranty of merchantability or of fitness for a particular purpose. You assume "
+    "the entire risk of using this software and of relying on its results. In no event shall Quorvane "
+    "Software be liable for any damages whatsoever relating to the use, misuse or inability to use this "
+    "software, including damages for loss of profits, business interruption, loss of information or any "
+    "other loss, even if Quorvane Software has been advised of the possibility of such damages. This "
+    "agreement is governed by the laws of the country of Quorvane Software, whose courts have exclusive "
+    "jurisdiction over all matters relating to it, and you consent to that jurisdiction.";
+
+const char kTermsQuestion[] =
+    "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
+
+const char kNoFileSelected[] = "Please use \"Select File\" before clicking \"Update\"";
+
+// The wait cursor for the length of a scope, however the scope is left.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QPixmap resourcePixmap(const char* name)
+{
+    return QPixmap(QStringLiteral(":/linkveil/") + QLatin1String(name));
+}
+
+} // namespace
+
+CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_app(CLinkMaskApp::instance())
+    , m_hIcon(QStringLiteral(":/linkveil/icon32.png"))
+    , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
+        RunUpdateCore(fileName, wholeSite, reporter);
+    })
+{
+    m_hIcon.addFile(QStringLiteral(":/linkveil/icon16.png"));
+    setObjectName(QStringLiteral("mainDialog"));
+    setWindowTitle(QStringLiteral("Linkveil"));
+    setFont(DialogFont());
+    createControls();
+}
+
+CLinkMaskDlg::~CLinkMaskDlg() = default;
+
+void CLinkMaskDlg::createControls()
+{
+    const DialogUnits units(font());
+    setFixedSize(units.x(282), units.y(215));
+
+    // Created in tab order; the static items take no focus.
+    m_helpButton = new CBitmapButton(QStringLiteral("Help"), this);
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_helpButton->setGeometry(units.rect(227, 102, 40, 12));
+    connect(m_helpButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::ShowHelpPage);
+
+    m_selectFileButton = new CBitmapButton(QStringLiteral("Select File"), this);
+    m_selectFileButton->setObjectName(QStringLiteral("selectFileButton"));
+    m_selectFileButton->setGeometry(units.rect(15, 124, 47, 12));
+    connect(m_selectFileButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::SelectPageFile);
+
+    auto* hint = new QLabel(QStringLiteral("Please read the help before using this software     ..................."), this);
+    hint->setObjectName(QStringLiteral("helpHint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setGeometry(units.rect(15, 103, 199, 8));
+
+    m_topBanner = new CBannerLabel(this);
+    m_topBanner->setObjectName(QStringLiteral("topBanner"));
+    m_topBanner->move(units.x(8), units.y(3));
+    m_topBanner->setAccessibleName(QStringLiteral("Partner offer"));
+    connect(m_topBanner, &CBannerLabel::clicked, this, &CLinkMaskDlg::OnBannerClicked);
+
+    auto* group = new QGroupBox(this);
+    group->setObjectName(QStringLiteral("groupBox"));
+    group->setGeometry(units.rect(7, 88, 268, 79));
+    // A plain etched line on white, with no tinted panel behind the controls.
+    group->setStyleSheet(QStringLiteral("QGroupBox { background-color: white; border: 1px solid #b9c3d6;"
+                                        " border-radius: 3px; margin: 0px; }"));
+    group->lower();
+
+    m_wholeSiteBox = new QCheckBox(QStringLiteral("Process entire web site"), this);
+    m_wholeSiteBox->setObjectName(QStringLiteral("wholeSiteBox"));
+    m_wholeSiteBox->setGeometry(units.rect(72, 146, 89, 10));
+
+    m_updateButton = new CBitmapButton(QStringLiteral("Update"), this);
+    m_updateButton->setObjectName(QStringLiteral("updateButton"));
+    m_updateButton->setGeometry(units.rect(227, 144, 40, 12));
+    connect(m_updateButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::RunUpdate);
+
+    m_fileNameLabel = new CPathLabel(this);
+    m_fileNameLabel->setObjectName(QStringLiteral("fileNameLabel"));
+    m_fileNameLabel->setGeometry(units.rect(72, 126, 195, 8));
+
+    m_bottomBanner = new CBannerLabel(this);
+    m_bottomBanner->setObjectName(QStringLiteral("bottomBanner"));
+    m_bottomBanner->move(units.x(8), units.y(183));
+    m_bottomBanner->setAccessibleName(QStringLiteral("Credits"));
+    connect(m_bottomBanner, &CBannerLabel::clicked, this, &CLinkMaskDlg::OnBannerClicked);
+
+    setTabOrder(m_helpButton, m_selectFileButton);
+    setTabOrder(m_selectFileButton, m_wholeSiteBox);
+    setTabOrder(m_wholeSiteBox, m_updateButton);
+
+    m_aboutAction = new QAction(QStringLiteral("&About ..."), this);
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    connect(m_aboutAction, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+
+    // Centred on the screen, so the terms prompt centres over it too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // The constructor's values: no file, whole site.
+    UpdateData(false);
+}
+
+int CLinkMaskDlg::DoModal()
+{
+    OnInitDialog();
+    if (m_termsRefused) {
+        setResult(-1);
+        return -1;
+    }
+    return exec();
+}
+
+void CLinkMaskDlg::OnInitDialog()
+{
+    initPartnerLinkHook();
+    addAboutEntry();
+
+    setWindowIcon(m_hIcon);
+
+    m_helpFace = resourcePixmap("help.png");
+    m_selectFileFace = resourcePixmap("selectfile.png");
+    m_updateFace = resourcePixmap("update.png");
+    m_helpButton->setFace(m_helpFace);
+    m_selectFileButton->setFace(m_selectFileFace);
+    m_updateButton->setFace(m_updateFace);
+    m_topBanner->setBanner(resourcePixmap("banner_top.png"));
+    m_bottomBanner->setBanner(resourcePixmap("banner_bottom.png"));
+
+    // White behind the dialog and every control.
+    QPalette white = palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        white.setColor(role, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    if (ReadSetting(settings::kTerms) == 0)
+        ShowTermsPrompt();
+
+    m_wholeSite = ReadSetting(settings::kWholeSite);
+    m_fileName = ReadSetting(settings::kFileName);
+    UpdateData(false);
+
+    m_helpButton->setFocus();
+}
+
+void CLinkMaskDlg::initPartnerLinkHook()
+{
+}
+
+void CLinkMaskDlg::addAboutEntry()
+{
+    // Every platform gets the entry as the dialog's context menu; Windows also in its system menu.
+    addAction(m_aboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+#ifdef Q_OS_WIN
+    if (HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+        AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, L"&About ...");
+    }
+#endif
+}
+
+bool CLinkMaskDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+#ifdef Q_OS_WIN
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && OnSysCommand(static_cast<unsigned int>(msg->wParam))) {
+        *result = 0;
+        return true;
+    }
+#endif
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+bool CLinkMaskDlg::OnSysCommand(unsigned int commandId)
+{
+    if ((commandId & 0xFFF0) != IDM_ABOUTBOX)
+        return false;
+    CAboutDlg about(this);
+    about.setWindowIcon(m_hIcon);
+    about.exec();
+    return true;
+}
+
+void CLinkMaskDlg::ShowTermsPrompt()
+{
+    const QString text = QString::fromUtf8(kTermsText) + QString::fromUtf8(kTermsQuestion);
+    if (MessageBox::show(this, MessageBox::Kind::Question, text) == QMessageBox::Yes) {
+        WriteSetting(settings::kTerms, 1);
+        return;
+    }
+    // Refused: DoModal never runs the dialog, and nothing is stored.
+    m_termsRefused = true;
+}
+
+void CLinkMaskDlg::UpdateData(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        m_fileName = m_fileNameLabel->path();
+        m_wholeSite = m_wholeSiteBox->isChecked() ? 1 : 0;
+        return;
+    }
+    if (m_wholeSite < 0 || m_wholeSite > 2)
+        m_wholeSite = 0;
+    m_wholeSiteBox->setChecked(m_wholeSite != 0);
+    if (m_fileNameLabel->path() != m_fileName)
+        m_fileNameLabel->setPath(m_fileName);
+}
+
+void CLinkMaskDlg::SelectPageFile()
+{
+    UpdateData(true);
+
+    OpenFileRequest request;
+    request.title = QStringLiteral("Select file to be processed");
+    request.filters = {
+        {QStringLiteral("HTML Files (*.htm, *.html)"), {QStringLiteral("*.htm"), QStringLiteral("*.html")}},
+        {QStringLiteral("Php Files (*.php)"), {QStringLiteral("*.php")}},
+        {QStringLiteral("All Files (*.*)"), {QStringLiteral("*")}},
+    };
+    request.initialFolder = ReadSetting(settings::kInitDir);
+
+    const QString chosen = FileChooser::getOpenFileName(this, request);
+    if (chosen.isEmpty())
+        return;
+
+    m_fileName = QDir::toNativeSeparators(chosen);
+    const std::string folder = FolderOfPathNoSlash(QFile::encodeName(m_fileName).toStdString());
+    WriteSetting(settings::kInitDir, QFile::decodeName(QByteArray::fromStdString(folder)));
+    UpdateData(false);
+}
+
+void CLinkMaskDlg::RunUpdate()
+{
+    UpdateData(true);
+    CMessageBoxReporter reporter(this);
+    if (m_fileName.isEmpty()) {
+        reporter.error(kNoFileSelected);
+        return;
+    }
+
+    WriteSetting(settings::kWholeSite, m_wholeSite);
+    WriteSetting(settings::kFileName, m_fileName);
+
+    WaitCursor wait;
+    // Nothing may unwind through Qt's event loop: a failure the core did not report
+    // itself ends the run here, with a message.
+    try {
+        m_updateRunner(QFile::encodeName(m_fileName).toStdString(), m_wholeSite != 0, reporter);
+    } catch (const std::bad_alloc&) {
+        reporter.error("There is not enough memory to complete the update.");
+    } catch (const std::exception& failure) {
+        reporter.error(std::string("The update stopped: ") + failure.what());
+    }
+}
+
+void CLinkMaskDlg::setUpdateRunner(UpdateRunner runner)
+{
+    m_updateRunner = std::move(runner);
+}
+
+void CLinkMaskDlg::ShowHelpPage()
+{
+}
+
+void CLinkMaskDlg::OnBannerClicked()
+{
+}
+
+void CLinkMaskDlg::OnCancel()
+{
+    QDialog::reject();
+}
+
+void CLinkMaskDlg::OnOK()
+{
+    UpdateData(true);
+    QDialog::accept();
+}
+
+void CLinkMaskDlg::reject()
+{
+    OnCancel();
+}
+
+void CLinkMaskDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter reaches the dialog only when the focused control did not take it (buttons do):
+    // that is the OK path. There is no default button to click instead.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier
+                       || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter && plain) {
+        event->accept();
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace linkveil

@@ -1,0 +1,110 @@
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QQueue>
+
+namespace linkveil {
+
+namespace {
+
+bool g_unattended = false;
+QQueue<QMessageBox::StandardButton> g_nextAnswers;
+QList<MessageBox::Shown> g_shown;
+
+// A question must be answered: QMessageBox would take Escape and the close box as No.
+class CQuestionBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+QMessageBox::StandardButton defaultAnswer(MessageBox::Kind kind)
+{
+    return kind == MessageBox::Kind::Question ? QMessageBox::No : QMessageBox::Ok;
+}
+
+} // namespace
+
+QMessageBox* MessageBox::create(QWidget* parent, Kind kind, const QString& text)
+{
+    QMessageBox* box = nullptr;
+    switch (kind) {
+    case Kind::Error:
+        box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Linkveil"), text, QMessageBox::Ok, parent);
+        break;
+    case Kind::Information:
+        box = new QMessageBox(QMessageBox::Information, QStringLiteral("Linkveil"), text, QMessageBox::Ok, parent);
+        break;
+    case Kind::Question:
+        box = new CQuestionBox(QMessageBox::Question, QStringLiteral("Linkveil"), text,
+                               QMessageBox::Yes | QMessageBox::No, parent);
+        box->setDefaultButton(QMessageBox::No);
+        // No Cancel button, so no close box either.
+        box->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        break;
+    }
+    if (kind != Kind::Question)
+        box->setDefaultButton(QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+QMessageBox::StandardButton MessageBox::show(QWidget* parent, Kind kind, const QString& text)
+{
+    if (g_unattended) {
+        g_shown.append({kind, text});
+        return g_nextAnswers.isEmpty() ? defaultAnswer(kind) : g_nextAnswers.dequeue();
+    }
+
+    QScopedPointer<QMessageBox> box(create(parent, kind, text));
+    // Inside an Update run the wait cursor is on; the box itself takes the arrow.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    return answer == QMessageBox::NoButton ? defaultAnswer(kind) : answer;
+}
+
+void MessageBox::setUnattended(bool unattended)
+{
+    g_unattended = unattended;
+    g_nextAnswers.clear();
+    g_shown.clear();
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    g_nextAnswers.enqueue(answer);
+}
+
+QList<MessageBox::Shown> MessageBox::takeShown()
+{
+    QList<Shown> shown;
+    shown.swap(g_shown);
+    return shown;
+}
+
+} // namespace linkveil

@@ -1,0 +1,240 @@
+// Draws the dialog's pictures: the two banners, the three button faces and the icon.
+// Run once by ui/resources/make-images; the PNGs it writes are committed.
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextStream>
+
+#include <cstdint>
+
+namespace {
+
+const QColor kNavy(0x0b, 0x1f, 0x4b);
+const QColor kRoyal(0x1f, 0x4f, 0xa8);
+const QColor kGold(0xff, 0xc4, 0x2e);
+const QColor kOrange(0xf0, 0x8a, 0x12);
+
+QFont font(int pixelSize, int weight = QFont::Normal, const QString& family = QStringLiteral("DejaVu Sans"))
+{
+    QFont f(family);
+    f.setPixelSize(pixelSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+// A small deterministic noise, so the faces look woven rather than flat.
+int noise(int x, int y)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<int>((h ^ (h >> 16)) & 0xff);
+}
+
+void drawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& text, const QColor& colour,
+                      const QColor& shadow, qreal offset = 1.0)
+{
+    p.setPen(shadow);
+    p.drawText(r.translated(offset, offset), flags, text);
+    p.setPen(colour);
+    p.drawText(r, flags, text);
+}
+
+QImage buttonFace(int width, const QString& caption)
+{
+    QImage image(width, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Dark blue, lighter at the top, with a fine diagonal weave and grain.
+            const double t = y / 15.0;
+            int r = static_cast<int>(0x2a + (0x0a - 0x2a) * t);
+            int g = static_cast<int>(0x52 + (0x1c - 0x52) * t);
+            int b = static_cast<int>(0xb0 + (0x5c - 0xb0) * t);
+            const int weave = ((x + y) % 4 == 0) ? 14 : (((x - y + 64) % 4 == 0) ? -10 : 0);
+            const int grain = (noise(x, y) % 13) - 6;
+            r = qBound(0, r + weave + grain, 255);
+            g = qBound(0, g + weave + grain, 255);
+            b = qBound(0, b + weave + grain, 255);
+            image.setPixel(x, y, qRgb(r, g, b));
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Bevel: light top and left edges, dark bottom and right edges.
+    p.setPen(QColor(255, 255, 255, 110));
+    p.drawLine(1, 1, width - 2, 1);
+    p.drawLine(1, 1, 1, 14);
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawLine(1, 14, width - 2, 14);
+    p.drawLine(width - 2, 1, width - 2, 14);
+    p.setPen(QColor(0x04, 0x0d, 0x2a));
+    p.drawRect(0, 0, width - 1, 15);
+
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(font(10, QFont::Bold));
+    drawShadowedText(p, QRectF(0, 0, width, 16), Qt::AlignCenter, caption, Qt::white, QColor(0, 0, 0, 160));
+    return image;
+}
+
+QImage topBanner()
+{
+    const int w = 400, h = 111;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QLinearGradient sky(0, 0, w, h);
+    sky.setColorAt(0.0, kNavy);
+    sky.setColorAt(0.55, kRoyal);
+    sky.setColorAt(1.0, QColor(0x12, 0x2e, 0x70));
+    p.fillRect(image.rect(), sky);
+
+    // Soft light behind the chart and a sweeping curve across the banner.
+    QRadialGradient glow(62, 58, 70);
+    glow.setColorAt(0.0, QColor(255, 255, 255, 70));
+    glow.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(image.rect(), glow);
+    QPainterPath sweep;
+    sweep.moveTo(0, 92);
+    sweep.cubicTo(120, 60, 250, 130, 400, 70);
+    sweep.lineTo(400, 111);
+    sweep.lineTo(0, 111);
+    sweep.closeSubpath();
+    p.fillPath(sweep, QColor(255, 255, 255, 22));
+
+    // A rising bar chart with an arrow: the growth the offer promises.
+    const QColor barColours[] = {QColor(0x5d, 0xc2, 0x6a), QColor(0x6f, 0xd0, 0x7a), QColor(0x8a, 0xdf, 0x8a),
+                                 QColor(0xa6, 0xea, 0x9c)};
+    const int barHeights[] = {22, 36, 50, 66};
+    for (int i = 0; i < 4; ++i) {
+        const QRectF bar(22 + i * 20, 92 - barHeights[i], 14, barHeights[i]);
+        QLinearGradient shade(bar.topLeft(), bar.topRight());
+        shade.setColorAt(0, barColours[i].lighter(115));
+        shade.setColorAt(1, barColours[i].darker(130));
+        p.setPen(Qt::NoPen);
+        p.setBrush(shade);
+        p.drawRoundedRect(bar, 2, 2);
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1.2));
+    p.drawLine(16, 93, 110, 93);
+    QPainterPath arrow;
+    arrow.moveTo(18, 78);
+    arrow.lineTo(48, 60);
+    arrow.lineTo(66, 66);
+    arrow.lineTo(100, 30);
+    p.setPen(QPen(kGold, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arrow);
+    QPainterPath head;
+    head.moveTo(108, 21);
+    head.lineTo(92, 27);
+    head.lineTo(103, 38);
+    head.closeSubpath();
+    p.fillPath(head, kGold);
+
+    // The offer.
+    p.setFont(font(19, QFont::Black));
+    drawShadowedText(p, QRectF(122, 8, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Turn Your Web Site"), Qt::white, QColor(0, 0, 0, 140));
+    p.setFont(font(19, QFont::Black));
+    drawShadowedText(p, QRectF(122, 31, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Into a Money Maker!"), kGold, QColor(0, 0, 0, 160));
+    p.setFont(font(10, QFont::DemiBold));
+    p.setPen(QColor(0xdc, 0xe8, 0xff));
+    p.drawText(QRectF(123, 58, 272, 14), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Proven affiliate marketing system, step by step"));
+
+    // The Click Here button.
+    const QRectF button(246, 77, 138, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRoundedRect(button.translated(2, 2), 13, 13);
+    QLinearGradient face(button.topLeft(), button.bottomLeft());
+    face.setColorAt(0.0, QColor(0xff, 0xe0, 0x70));
+    face.setColorAt(0.5, kGold);
+    face.setColorAt(1.0, kOrange);
+    p.setBrush(face);
+    p.setPen(QPen(QColor(0x9a, 0x50, 0x00), 1));
+    p.drawRoundedRect(button, 13, 13);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1));
+    p.drawLine(QPointF(button.left() + 12, button.top() + 2.5), QPointF(button.right() - 12, button.top() + 2.5));
+    p.setFont(font(13, QFont::Black));
+    drawShadowedText(p, button, Qt::AlignCenter, QStringLiteral("Click Here  \u25B6"), kNavy,
+                     QColor(255, 255, 255, 120), 0.8);
+
+    p.setFont(font(9, QFont::DemiBold));
+    p.setPen(QColor(0xb8, 0xcc, 0xf0));
+    p.drawText(QRectF(123, 80, 120, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Free to join today"));
+
+    p.setPen(QPen(QColor(0x06, 0x12, 0x30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRect(0, 0, w - 1, h - 1);
+    return image;
+}
+
+QImage bottomBanner()
+{
+    const int w = 400, h = 47;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font(12, QFont::Bold));
+    p.setPen(QColor(0x12, 0x2e, 0x70));
+    p.drawText(QRectF(0, 5, w, 18), Qt::AlignCenter, QStringLiteral("Ambergate Internet Marketing Power Tools"));
+    p.setFont(font(11));
+    p.setPen(QColor(0x44, 0x44, 0x44));
+    p.drawText(QRectF(0, 25, w, 16), Qt::AlignCenter, QStringLiteral("Linkveil is written by Quorvane Software"));
+    return image;
+}
+
+QImage dollarIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = font(size == 16 ? 16 : 32, QFont::Bold, QStringLiteral("DejaVu Serif"));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("$"));
+    return image;
+}
+
+bool save(const QImage& image, const QDir& folder, const QString& name)
+{
+    const QString path = folder.filePath(name);
+    if (!image.save(path, "PNG")) {
+        QTextStream(stderr) << "make_images: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    bool ok = true;
+    ok &= save(topBanner(), folder, QStringLiteral("banner_top.png"));
+    ok &= save(bottomBanner(), folder, QStringLiteral("banner_bottom.png"));
+    ok &= save(buttonFace(58, QStringLiteral("Help")), folder, QStringLiteral("help.png"));
+    ok &= save(buttonFace(68, QStringLiteral("Select File")), folder, QStringLiteral("selectfile.png"));
+    ok &= save(buttonFace(58, QStringLiteral("Update")), folder, QStringLiteral("update.png"));
+    ok &= save(dollarIcon(32), folder, QStringLiteral("icon32.png"));
+    ok &= save(dollarIcon(16), folder, QStringLiteral("icon16.png"));
+    return ok ? 0 : 1;
+}
