@@ -1,0 +1,80 @@
+// Site folders no one should have, which a whole-site run must still get through.
+
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
+#include "site/SiteFileList.h"
+#include "site/Update.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace linkveil;
+using linkveil::testing::RecordingReporter;
+using linkveil::testing::TempTree;
+
+namespace {
+
+const std::string kPage = "<a href=\"http://shop.example.com/buy.php?id=7\">Buy</a>\n";
+
+TEST(HostileSite, linkLoopBetweenFoldersIsNotFollowed)
+{
+    TempTree tree;
+    tree.file("index.htm", kPage);
+    tree.file("a/page.htm", kPage);
+    tree.file("b/page.htm", kPage);
+    tree.symlink("../b", "a/to-b");
+    tree.symlink("../a", "b/to-a");
+    tree.symlink("..", "a/up");
+    RecordingReporter reporter;
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
+}
+
+TEST(HostileSite, treeThreeHundredLevelsDeepIsWalked)
+{
+    TempTree tree;
+    std::string deep;
+    // Distinct names: a folder "d" holding "d" would be passed over by the walk's own rule.
+    for (int level = 0; level < 300; ++level)
+        deep += "d" + std::to_string(level) + "/";
+    tree.file("index.htm", kPage);
+    tree.file(deep + "bottom.htm", kPage);
+    RecordingReporter reporter;
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
+    EXPECT_NE(tree.read(deep + "bottom.htm").find("onMouseOver"), std::string::npos);
+}
+
+TEST(HostileSite, oddFileNamesAreProcessed)
+{
+    TempTree tree;
+    const std::vector<std::string> names = {
+        "with space.htm", "quote\"s'.htm", "new\nline.htm", "-leading-dash.htm", "caf\xE9-latin1.htm",
+        "broken-\xC3(.htm", "tab\there.php", "%s%d%n.html",
+    };
+    tree.file("index.htm", kPage);
+    for (const std::string& name : names)
+        tree.file(name, kPage);
+    RecordingReporter reporter;
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
+    EXPECT_TRUE(result.completed) << reporter.transcript();
+    EXPECT_EQ(result.pagesChecked, static_cast<int>(names.size()) + 1);
+    for (const std::string& name : names)
+        EXPECT_NE(tree.read(name).find("onMouseOver"), std::string::npos) << name;
+}
+
+TEST(HostileSite, unreadableNameInMessageIsThePathAsGiven)
+{
+    TempTree tree;
+    tree.file("index.htm", kPage);
+    const std::string missing = tree.path("%s \xFF\nmissing.htm");
+    RecordingReporter reporter;
+    RunUpdateCore(missing, false, reporter);
+    EXPECT_EQ(reporter.transcript(), "error: Unable to read file: " + missing + "\n");
+}
+
+} // namespace
