@@ -18,8 +18,7 @@ public:
     static CLinkMaskApp* instance();
 
     int GetProfileInt(const QString& section, const QString& entry, int defaultValue) const;
-    QString GetProfileString(const QString& section, const QString& entry,
-                             const QString& defaultValue) const;
+    QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) const;
     bool WriteProfileInt(const QString& section, const QString& entry, int value);
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
 };

@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QVariant>
-
 #include <limits>
 
 namespace linkveil {

@@ -25,10 +25,10 @@ inline constexpr char kApplication[] = "Linkveil";
 inline constexpr char kSection[] = "LU";
 
 // The whole table of stored values with their defaults.
-inline constexpr IntSetting kTerms{"Terms", 0};         // non-zero: the terms were accepted
-inline constexpr IntSetting kWholeSite{"WholeSite", 1}; // the "Process entire web site" box
-inline constexpr StringSetting kFileName{"FileName", ""}; // page of the last Update run
-inline constexpr StringSetting kInitDir{"InitDir", ""};   // folder last browsed, no trailing separator
+inline constexpr IntSetting kTerms {"Terms", 0}; // non-zero: the terms were accepted
+inline constexpr IntSetting kWholeSite {"WholeSite", 1}; // the "Process entire web site" box
+inline constexpr StringSetting kFileName {"FileName", ""}; // page of the last Update run
+inline constexpr StringSetting kInitDir {"InitDir", ""}; // folder last browsed, no trailing separator
 } // namespace settings
 
 // Generic store access, section and entry by name.

@@ -20,8 +20,9 @@ DialogUnits::DialogUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
     // Average width over both alphabets, rounded, the way the dialog manager measures it.
-    const int twiceAverage =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26;
+    const int twiceAverage
+        = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+        / 26;
     m_baseX = qMax(1, (twiceAverage + 1) / 2);
     m_baseY = qMax(1, metrics.height());
 }
@@ -49,9 +50,9 @@ QFont DialogFont()
     font.setPointSize(8);
 #else
     // The same look elsewhere: a Helvetica-like face whose capitals stand 8 pixels high.
-    font.setFamilies(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                 QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
-                                 QStringLiteral("DejaVu Sans")});
+    font.setFamilies(QStringList {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                  QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
+                                  QStringLiteral("DejaVu Sans")});
     font.setPixelSize(10);
 #endif
     font.setStyleHint(QFont::SansSerif);

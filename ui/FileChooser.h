@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 class QFileDialog;
@@ -14,7 +13,7 @@ namespace linkveil {
 
 struct NameFilter
 {
-    QString label;       // what the user sees, "HTML Files (*.htm, *.html)"
+    QString label; // what the user sees, "HTML Files (*.htm, *.html)"
     QStringList patterns; // what it matches, "*.htm" and "*.html"
 };
 
@@ -22,7 +21,7 @@ struct OpenFileRequest
 {
     QString title;
     QList<NameFilter> filters; // the first one is selected at the start
-    QString initialFolder;     // empty: the dialog's own default
+    QString initialFolder; // empty: the dialog's own default
 };
 
 class FileChooser

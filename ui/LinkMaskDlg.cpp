@@ -1,6 +1,5 @@
 #include "ui/LinkMaskDlg.h"
 
-#include "app/LinkMaskApp.h"
 #include "app/Settings.h"
 #include "site/Paths.h"
 #include "site/Update.h"
@@ -20,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-
 #include <exception>
 #include <new>
 
@@ -32,23 +30,23 @@ namespace linkveil {
 
 namespace {
 
-const char kTermsText[] =
-    "Thank you for using Linkveil\n"
-    "\n"
-    "The terms of use of this program include your acceptance of the standard software liability "
-    "disclaimer beneath: \n"
-    "\n"
-    "This software is provided \"as is\", without warranties of any kind, express or implied, including "
-    "without limitation any warranty of merchantability or of fitness for a particular purpose. You assume "
-    "the entire risk of using this software and of relying on its results. In no event shall Quorvane "
-    "Software be liable for any damages whatsoever relating to the use, misuse or inability to use this "
-    "software, including damages for loss of profits, business interruption, loss of information or any "
-    "other loss, even if Quorvane Software has been advised of the possibility of such damages. This "
-    "agreement is governed by the laws of the country of Quorvane Software, whose courts have exclusive "
-    "jurisdiction over all matters relating to it, and you consent to that jurisdiction.";
+const char kTermsText[]
+    = "Thank you for using Linkveil\n"
+      "\n"
+      "The terms of use of this program include your acceptance of the standard software liability "
+      "disclaimer beneath: \n"
+      "\n"
+      "This software is provided \"as is\", without warranties of any kind, express or implied, including "
+      "without limitation any warranty of merchantability or of fitness for a particular purpose. You assume "
+      "the entire risk of using this software and of relying on its results. In no event shall Quorvane "
+      "Software be liable for any damages whatsoever relating to the use, misuse or inability to use this "
+      "software, including damages for loss of profits, business interruption, loss of information or any "
+      "other loss, even if Quorvane Software has been advised of the possibility of such damages. This "
+      "agreement is governed by the laws of the country of Quorvane Software, whose courts have exclusive "
+      "jurisdiction over all matters relating to it, and you consent to that jurisdiction.";
 
-const char kTermsQuestion[] =
-    "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
+const char kTermsQuestion[]
+    = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
 
 const char kNoFileSelected[] = "Please use \"Select File\" before clicking \"Update\"";
 
@@ -70,9 +68,9 @@ QPixmap resourcePixmap(const char* name)
 } // namespace
 
 CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_app(CLinkMaskApp::instance())
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint)
     , m_hIcon(QStringLiteral(":/linkveil/icon32.png"))
     , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
         RunUpdateCore(fileName, wholeSite, reporter);
@@ -103,7 +101,8 @@ void CLinkMaskDlg::createControls()
     m_selectFileButton->setGeometry(units.rect(15, 124, 47, 12));
     connect(m_selectFileButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::SelectPageFile);
 
-    auto* hint = new QLabel(QStringLiteral("Please read the help before using this software     ..................."), this);
+    auto* hint = new QLabel(
+        QStringLiteral("Please read the help before using this software     ..................."), this);
     hint->setObjectName(QStringLiteral("helpHint"));
     hint->setTextFormat(Qt::PlainText);
     hint->setGeometry(units.rect(15, 103, 199, 8));
@@ -200,9 +199,7 @@ void CLinkMaskDlg::OnInitDialog()
     m_helpButton->setFocus();
 }
 
-void CLinkMaskDlg::initPartnerLinkHook()
-{
-}
+void CLinkMaskDlg::initPartnerLinkHook() { }
 
 void CLinkMaskDlg::addAboutEntry()
 {
@@ -316,13 +313,9 @@ void CLinkMaskDlg::setUpdateRunner(UpdateRunner runner)
     m_updateRunner = std::move(runner);
 }
 
-void CLinkMaskDlg::ShowHelpPage()
-{
-}
+void CLinkMaskDlg::ShowHelpPage() { }
 
-void CLinkMaskDlg::OnBannerClicked()
-{
-}
+void CLinkMaskDlg::OnBannerClicked() { }
 
 void CLinkMaskDlg::OnCancel()
 {
@@ -346,7 +339,7 @@ void CLinkMaskDlg::keyPressEvent(QKeyEvent* event)
     // that is the OK path. There is no default button to click instead.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool plain = event->modifiers() == Qt::NoModifier
-                       || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+        || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
     if (enter && plain) {
         event->accept();
         OnOK();

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-
 #include <functional>
 #include <string>
 
@@ -16,7 +15,6 @@ namespace linkveil {
 
 class CBannerLabel;
 class CBitmapButton;
-class CLinkMaskApp;
 class CPathLabel;
 class Reporter;
 
@@ -76,7 +74,6 @@ private:
     QPixmap m_helpFace;
     QPixmap m_selectFileFace;
     QPixmap m_updateFace;
-    CLinkMaskApp* m_app;
     CBitmapButton* m_updateButton = nullptr;
     CBitmapButton* m_helpButton = nullptr;
     CBitmapButton* m_selectFileButton = nullptr;

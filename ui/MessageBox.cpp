@@ -51,10 +51,12 @@ QMessageBox* MessageBox::create(QWidget* parent, Kind kind, const QString& text)
     QMessageBox* box = nullptr;
     switch (kind) {
     case Kind::Error:
-        box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Linkveil"), text, QMessageBox::Ok, parent);
+        box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Linkveil"), text, QMessageBox::Ok,
+                              parent);
         break;
     case Kind::Information:
-        box = new QMessageBox(QMessageBox::Information, QStringLiteral("Linkveil"), text, QMessageBox::Ok, parent);
+        box = new QMessageBox(QMessageBox::Information, QStringLiteral("Linkveil"), text, QMessageBox::Ok,
+                              parent);
         break;
     case Kind::Question:
         box = new CQuestionBox(QMessageBox::Question, QStringLiteral("Linkveil"), text,

@@ -66,7 +66,7 @@ void CBitmapButton::paintEvent(QPaintEvent*)
 void CBitmapButton::keyPressEvent(QKeyEvent* event)
 {
     const bool plain = event->modifiers() == Qt::NoModifier
-                       || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+        || (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         click();
@@ -109,7 +109,8 @@ void CBannerLabel::mousePressEvent(QMouseEvent* event)
 
 void CBannerLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click
+        = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)

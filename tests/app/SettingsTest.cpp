@@ -1,6 +1,6 @@
-#include "app/LinkMaskApp.h"
 #include "app/Settings.h"
 
+#include "app/LinkMaskApp.h"
 #include "support/QtTestMain.h"
 
 #include <QtTest>
@@ -13,6 +13,7 @@ class SettingsTest : public QObject
 
 private slots:
     void applicationIdentity();
+    void applicationProfileCallsReachTheSameStore();
     void storeLivesInTheTestFolder();
     void emptyStoreReadsDefaults_data();
     void emptyStoreReadsDefaults();
@@ -31,13 +32,26 @@ void SettingsTest::applicationIdentity()
     QVERIFY(CLinkMaskApp::instance() != nullptr);
 }
 
+void SettingsTest::applicationProfileCallsReachTheSameStore()
+{
+    ScopedSettingsStore store;
+    CLinkMaskApp* app = CLinkMaskApp::instance();
+    QVERIFY(app->WriteProfileInt(QStringLiteral("LU"), QStringLiteral("WholeSite"), 0));
+    QVERIFY(app->WriteProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QStringLiteral("/site")));
+    QCOMPARE(ReadSetting(settings::kWholeSite), 0);
+    QCOMPARE(ReadSetting(settings::kInitDir), QStringLiteral("/site"));
+    QCOMPARE(app->GetProfileInt(QStringLiteral("LU"), QStringLiteral("Terms"), 7), 7);
+    QCOMPARE(app->GetProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QString()),
+             QStringLiteral("/site"));
+}
+
 void SettingsTest::storeLivesInTheTestFolder()
 {
     ScopedSettingsStore store;
     QVERIFY(WriteSetting(settings::kTerms, 1));
     QVERIFY2(store.fileName().startsWith(store.path()), qPrintable(store.fileName()));
     QVERIFY(QFile::exists(store.fileName()));
-    QCOMPARE(store.keys(), QStringList{QStringLiteral("LU/Terms")});
+    QCOMPARE(store.keys(), QStringList {QStringLiteral("LU/Terms")});
 }
 
 void SettingsTest::emptyStoreReadsDefaults_data()
@@ -55,10 +69,10 @@ void SettingsTest::emptyStoreReadsDefaults()
     QFETCH(QString, entry);
     QFETCH(QVariant, expected);
     ScopedSettingsStore store;
-    const QVariant read = entry == QLatin1String("Terms")       ? QVariant(ReadSetting(settings::kTerms))
-                          : entry == QLatin1String("WholeSite") ? QVariant(ReadSetting(settings::kWholeSite))
-                          : entry == QLatin1String("FileName")  ? QVariant(ReadSetting(settings::kFileName))
-                                                                : QVariant(ReadSetting(settings::kInitDir));
+    const QVariant read = entry == QLatin1String("Terms") ? QVariant(ReadSetting(settings::kTerms))
+        : entry == QLatin1String("WholeSite")             ? QVariant(ReadSetting(settings::kWholeSite))
+        : entry == QLatin1String("FileName")              ? QVariant(ReadSetting(settings::kFileName))
+                                                          : QVariant(ReadSetting(settings::kInitDir));
     QCOMPARE(read, expected);
 }
 
@@ -106,8 +120,8 @@ void SettingsTest::storedValueOfAnotherTypeReadsDefault_data()
     QTest::newRow("list for a text") << QByteArray("FileName=a, b\n") << 1 << "";
     QTest::newRow("bytes for a text") << QByteArray("FileName=@ByteArray(/x.htm)\n") << 1 << "";
     QTest::newRow("invalid marker") << QByteArray("WholeSite=@Invalid()\nFileName=@Invalid()\n") << 1 << "";
-    QTest::newRow("values outside the section") << QByteArray("[General]\nWholeSite=0\nFileName=/x.htm\n") << 1
-                                                << "";
+    QTest::newRow("values outside the section")
+        << QByteArray("[General]\nWholeSite=0\nFileName=/x.htm\n") << 1 << "";
 }
 
 void SettingsTest::storedValueOfAnotherTypeReadsDefault()

@@ -9,31 +9,28 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#define LINKVEIL_QTEST_MAIN(TestObject)                                                          \
-    int main(int argc, char** argv)                                                             \
-    {                                                                                           \
-        QTemporaryDir home;                                                                     \
-        if (!home.isValid())                                                                    \
-            return 2;                                                                           \
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config")))); \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                     \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                            \
-        QStandardPaths::setTestModeEnabled(true);                                               \
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,                       \
-                           home.filePath(QStringLiteral("settings")));                          \
-        linkveil::CLinkMaskApp app(argc, argv);                                                 \
-        TestObject test;                                                                        \
-        return QTest::qExec(&test, argc, argv);                                                 \
+#define LINKVEIL_QTEST_MAIN(TestObject)                                                                      \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        QTemporaryDir home;                                                                                  \
+        if (!home.isValid())                                                                                 \
+            return 2;                                                                                        \
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                  \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                         \
+        QStandardPaths::setTestModeEnabled(true);                                                            \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,                                    \
+                           home.filePath(QStringLiteral("settings")));                                       \
+        linkveil::CLinkMaskApp app(argc, argv);                                                              \
+        TestObject test;                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }
 
 // A fresh, empty settings store for one test case.
 class ScopedSettingsStore
 {
 public:
-    ScopedSettingsStore()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    }
+    ScopedSettingsStore() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path()); }
     QString path() const { return m_dir.path(); }
     // Where the store keeps its values.
     QString fileName() const

@@ -44,22 +44,22 @@ void FileChooserTest::dialogOpensExistingFilesWithTheFirstFilter()
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog->nameFilters(),
-             (QStringList{QStringLiteral("HTML Files (*.htm, *.html)"), QStringLiteral("Php Files (*.php)"),
-                          QStringLiteral("All Files (*.*)")}));
+             (QStringList {QStringLiteral("HTML Files (*.htm, *.html)"), QStringLiteral("Php Files (*.php)"),
+                           QStringLiteral("All Files (*.*)")}));
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("HTML Files (*.htm, *.html)"));
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
     auto* model = dialog->findChild<QFileSystemModel*>();
     QVERIFY(model);
-    QCOMPARE(model->nameFilters(), (QStringList{QStringLiteral("*.htm"), QStringLiteral("*.html")}));
+    QCOMPARE(model->nameFilters(), (QStringList {QStringLiteral("*.htm"), QStringLiteral("*.html")}));
 }
 
 void FileChooserTest::filtersMatchWhatTheirLabelsSay_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("patterns");
-    QTest::newRow("html") << "HTML Files (*.htm, *.html)" << QStringList{"*.htm", "*.html"};
-    QTest::newRow("php") << "Php Files (*.php)" << QStringList{"*.php"};
-    QTest::newRow("all, also names without a dot") << "All Files (*.*)" << QStringList{"*"};
+    QTest::newRow("html") << "HTML Files (*.htm, *.html)" << QStringList {"*.htm", "*.html"};
+    QTest::newRow("php") << "Php Files (*.php)" << QStringList {"*.php"};
+    QTest::newRow("all, also names without a dot") << "All Files (*.*)" << QStringList {"*"};
 }
 
 void FileChooserTest::filtersMatchWhatTheirLabelsSay()

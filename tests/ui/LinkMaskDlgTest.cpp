@@ -1,19 +1,18 @@
-#include "app/Settings.h"
-#include "site/Reporter.h"
-#include "ui/AboutDlg.h"
-#include "ui/FileChooser.h"
 #include "ui/LinkMaskDlg.h"
-#include "ui/MessageBox.h"
-#include "ui/Widgets.h"
 
 #include "ModalWatcher.h"
+#include "app/Settings.h"
+#include "site/Reporter.h"
 #include "support/QtTestMain.h"
+#include "ui/AboutDlg.h"
+#include "ui/FileChooser.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QtTest>
-
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -22,8 +21,8 @@ using namespace linkveil;
 
 namespace {
 
-const char kQuestion[] =
-    "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
+const char kQuestion[]
+    = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
 
 // Counts the two ways the dialog can end.
 class CountingDlg : public CLinkMaskDlg
@@ -149,7 +148,8 @@ void LinkMaskDlgTest::firstStartAsksTermsThenShowsDefaults()
     const auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Thank you for using Linkveil\n\n")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Thank you for using Linkveil\n\n")),
+             qPrintable(shown[0].text));
     QVERIFY(shown[0].text.endsWith(QString::fromUtf8(kQuestion)));
     QVERIFY(shown[0].text.contains(QStringLiteral("Quorvane Software")));
     QVERIFY(shown[0].text.contains(QStringLiteral("\"as is\"")));
@@ -171,10 +171,10 @@ void LinkMaskDlgTest::termsAnswer_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QStringList>("storedKeys");
-    QTest::newRow("Yes accepts and stores 1") << int(QMessageBox::Yes) << false << QStringList{"LU/Terms"};
-    QTest::newRow("No refuses and stores nothing") << int(QMessageBox::No) << true << QStringList{};
+    QTest::newRow("Yes accepts and stores 1") << int(QMessageBox::Yes) << false << QStringList {"LU/Terms"};
+    QTest::newRow("No refuses and stores nothing") << int(QMessageBox::No) << true << QStringList {};
     // Unattended boxes answer with their default button, as Enter does.
-    QTest::newRow("Enter is No") << int(QMessageBox::NoButton) << true << QStringList{};
+    QTest::newRow("Enter is No") << int(QMessageBox::NoButton) << true << QStringList {};
 }
 
 void LinkMaskDlgTest::termsAnswer()
@@ -203,7 +203,7 @@ void LinkMaskDlgTest::refusedTermsNeverRunTheDialog()
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(m_dialog->cancels, 0);
-    QCOMPARE(m_store->keys(), QStringList{QStringLiteral("LU/FileName")});
+    QCOMPARE(m_store->keys(), QStringList {QStringLiteral("LU/FileName")});
     // The next start asks again.
     MessageBox::takeShown();
     CLinkMaskDlg again;
@@ -278,7 +278,8 @@ void LinkMaskDlgTest::layoutHasItsControlsFacesAndSizes()
         const char* name;
         QSize size;
     };
-    for (const Banner& banner : {Banner{"topBanner", QSize(400, 111)}, Banner{"bottomBanner", QSize(400, 47)}}) {
+    for (const Banner& banner :
+         {Banner {"topBanner", QSize(400, 111)}, Banner {"bottomBanner", QSize(400, 47)}}) {
         auto* label = dialog->findChild<CBannerLabel*>(QLatin1String(banner.name));
         QVERIFY(label);
         QCOMPARE(label->size(), banner.size);
@@ -292,9 +293,9 @@ void LinkMaskDlgTest::layoutHasItsControlsFacesAndSizes()
         const char* text;
         QSize face;
     };
-    for (const Button& button : {Button{"helpButton", "Help", QSize(58, 16)},
-                                 Button{"selectFileButton", "Select File", QSize(68, 16)},
-                                 Button{"updateButton", "Update", QSize(58, 16)}}) {
+    for (const Button& button : {Button {"helpButton", "Help", QSize(58, 16)},
+                                 Button {"selectFileButton", "Select File", QSize(68, 16)},
+                                 Button {"updateButton", "Update", QSize(58, 16)}}) {
         auto* widget = dialog->findChild<CBitmapButton*>(QLatin1String(button.name));
         QVERIFY(widget);
         QCOMPARE(widget->accessibleName(), QString::fromUtf8(button.text));
@@ -326,7 +327,8 @@ void LinkMaskDlgTest::focusStartsOnHelpAndTabsThroughTheControls()
 {
     CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
-    const QStringList expected{"helpButton", "selectFileButton", "wholeSiteBox", "updateButton", "helpButton"};
+    const QStringList expected {"helpButton", "selectFileButton", "wholeSiteBox", "updateButton",
+                                "helpButton"};
     QCOMPARE(QApplication::focusWidget()->objectName(), expected.first());
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -337,7 +339,7 @@ void LinkMaskDlgTest::focusStartsOnHelpAndTabsThroughTheControls()
 void LinkMaskDlgTest::longPathShowsWhatFitsAndKeepsTheWholePath()
 {
     const QString path = QStringLiteral("/home/someone/websites/") + QString(120, QLatin1Char('d'))
-                         + QStringLiteral("/products/index.html");
+        + QStringLiteral("/products/index.html");
     WriteSetting(settings::kFileName, path);
     CLinkMaskDlg* dialog = initialisedDialog();
     auto* label = dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"));
@@ -419,7 +421,7 @@ void LinkMaskDlgTest::updateWithoutFileOnlyComplains()
     QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
     QCOMPARE(shown[0].text, QStringLiteral("Please use \"Select File\" before clicking \"Update\""));
     QVERIFY(!ran);
-    QCOMPARE(m_store->keys(), QStringList{QStringLiteral("LU/Terms")});
+    QCOMPARE(m_store->keys(), QStringList {QStringLiteral("LU/Terms")});
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -442,8 +444,9 @@ void LinkMaskDlgTest::updateStoresValuesEvenWhenTheRunFails()
 
 void LinkMaskDlgTest::updateRewritesTheSelectedPage()
 {
-    const QString page = makePage(QStringLiteral("index.html"),
-                                  "<html><body><a href=\"http://www.example.com/buy?id=7\">Buy</a></body></html>");
+    const QString page
+        = makePage(QStringLiteral("index.html"),
+                   "<html><body><a href=\"http://www.example.com/buy?id=7\">Buy</a></body></html>");
     CLinkMaskDlg* dialog = initialisedDialog();
     FileChooser::setNextFileName(page);
     dialog->SelectPageFile();
@@ -461,9 +464,12 @@ void LinkMaskDlgTest::updateHoldsTheWaitCursorUntilTheRunIsOver_data()
 {
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("message");
-    QTest::newRow("completes") << "completes" << "";
-    QTest::newRow("out of memory") << "bad_alloc" << "There is not enough memory to complete the update.";
-    QTest::newRow("other failure") << "runtime_error" << "The update stopped: disk on fire";
+    QTest::newRow("completes") << "completes"
+                               << "";
+    QTest::newRow("out of memory") << "bad_alloc"
+                                   << "There is not enough memory to complete the update.";
+    QTest::newRow("other failure") << "runtime_error"
+                                   << "The update stopped: disk on fire";
 }
 
 void LinkMaskDlgTest::updateHoldsTheWaitCursorUntilTheRunIsOver()
@@ -500,18 +506,20 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("result");   // -1: the dialog stays open
+    QTest::addColumn<int>("result"); // -1: the dialog stays open
     QTest::addColumn<bool>("pressed"); // Select File was pressed
-    QTest::newRow("Escape on the check box cancels") << "wholeSiteBox" << int(Qt::Key_Escape)
-                                                     << int(QDialog::Rejected) << false;
-    QTest::newRow("Escape on a button cancels") << "helpButton" << int(Qt::Key_Escape) << int(QDialog::Rejected)
-                                                << false;
-    QTest::newRow("Enter on the check box is OK") << "wholeSiteBox" << int(Qt::Key_Return)
-                                                  << int(QDialog::Accepted) << false;
-    QTest::newRow("keypad Enter on the check box is OK") << "wholeSiteBox" << int(Qt::Key_Enter)
-                                                         << int(QDialog::Accepted) << false;
-    QTest::newRow("Enter on Select File presses it") << "selectFileButton" << int(Qt::Key_Return) << -1 << true;
-    QTest::newRow("Space on Select File presses it") << "selectFileButton" << int(Qt::Key_Space) << -1 << true;
+    QTest::newRow("Escape on the check box cancels")
+        << "wholeSiteBox" << int(Qt::Key_Escape) << int(QDialog::Rejected) << false;
+    QTest::newRow("Escape on a button cancels")
+        << "helpButton" << int(Qt::Key_Escape) << int(QDialog::Rejected) << false;
+    QTest::newRow("Enter on the check box is OK")
+        << "wholeSiteBox" << int(Qt::Key_Return) << int(QDialog::Accepted) << false;
+    QTest::newRow("keypad Enter on the check box is OK")
+        << "wholeSiteBox" << int(Qt::Key_Enter) << int(QDialog::Accepted) << false;
+    QTest::newRow("Enter on Select File presses it")
+        << "selectFileButton" << int(Qt::Key_Return) << -1 << true;
+    QTest::newRow("Space on Select File presses it")
+        << "selectFileButton" << int(Qt::Key_Space) << -1 << true;
     QTest::newRow("Enter on Update presses it, not a button pressed before")
         << "updateButton" << int(Qt::Key_Return) << -1 << false;
 }
@@ -609,8 +617,9 @@ void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
     QCOMPARE(seen.title, QStringLiteral("About Linkveil"));
     QVERIFY(seen.modal);
     QVERIFY(seen.labels.contains(QStringLiteral("Linkveil - Version 1.0")));
-    QVERIFY(std::any_of(seen.labels.begin(), seen.labels.end(),
-                        [](const QString& text) { return text.contains(QLatin1String("Quorvane Software")); }));
+    QVERIFY(std::any_of(seen.labels.begin(), seen.labels.end(), [](const QString& text) {
+        return text.contains(QLatin1String("Quorvane Software"));
+    }));
 }
 
 LINKVEIL_QTEST_MAIN(LinkMaskDlgTest)

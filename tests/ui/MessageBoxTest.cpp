@@ -1,8 +1,8 @@
-#include "site/Reporter.h"
-#include "ui/GuiReporter.h"
 #include "ui/MessageBox.h"
 
+#include "site/Reporter.h"
 #include "support/QtTestMain.h"
+#include "ui/GuiReporter.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -30,8 +30,8 @@ void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("defaultButton");
-    QTest::newRow("error") << int(MessageBox::Kind::Error) << int(QMessageBox::Critical) << int(QMessageBox::Ok)
-                           << int(QMessageBox::Ok);
+    QTest::newRow("error") << int(MessageBox::Kind::Error) << int(QMessageBox::Critical)
+                           << int(QMessageBox::Ok) << int(QMessageBox::Ok);
     QTest::newRow("information") << int(MessageBox::Kind::Information) << int(QMessageBox::Information)
                                  << int(QMessageBox::Ok) << int(QMessageBox::Ok);
     QTest::newRow("question") << int(MessageBox::Kind::Question) << int(QMessageBox::Question)
@@ -44,7 +44,8 @@ void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption()
     QFETCH(int, icon);
     QFETCH(int, buttons);
     QFETCH(int, defaultButton);
-    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("a <b>text</b>")));
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("a <b>text</b>")));
     QCOMPARE(box->windowTitle(), QStringLiteral("Linkveil"));
     QCOMPARE(int(box->icon()), icon);
     QCOMPARE(int(box->standardButtons()), buttons);
@@ -55,7 +56,8 @@ void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption()
 
 void MessageBoxTest::questionIgnoresEscapeAndClose()
 {
-    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
     QSignalSpy finished(box.data(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.data()));
@@ -74,7 +76,8 @@ void MessageBoxTest::questionIgnoresEscapeAndClose()
 
 void MessageBoxTest::questionEnterAnswersNo()
 {
-    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
     QSignalSpy finished(box.data(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.data()));
@@ -85,7 +88,8 @@ void MessageBoxTest::questionEnterAnswersNo()
 
 void MessageBoxTest::errorEscapeAnswersOk()
 {
-    QScopedPointer<QMessageBox> box(MessageBox::create(nullptr, MessageBox::Kind::Error, QStringLiteral("Failed")));
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind::Error, QStringLiteral("Failed")));
     QSignalSpy finished(box.data(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.data()));

@@ -7,8 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 
-template <class Dialog>
-class ModalWatcher : public QObject
+template<class Dialog> class ModalWatcher : public QObject
 {
 public:
     struct Seen
@@ -28,7 +27,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (auto* dialog = qobject_cast<Dialog*>(object)) {
-                Seen entry{dialog->windowTitle(), {}, false};
+                Seen entry {dialog->windowTitle(), {}, false};
                 for (const QLabel* label : dialog->template findChildren<QLabel*>())
                     entry.labels.append(label->text());
                 entry.modal = dialog->isModal();

@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
-
 #include <cstdint>
 
 namespace {
@@ -165,14 +164,16 @@ QImage topBanner()
     p.setPen(QPen(QColor(0x9a, 0x50, 0x00), 1));
     p.drawRoundedRect(button, 13, 13);
     p.setPen(QPen(QColor(255, 255, 255, 150), 1));
-    p.drawLine(QPointF(button.left() + 12, button.top() + 2.5), QPointF(button.right() - 12, button.top() + 2.5));
+    p.drawLine(QPointF(button.left() + 12, button.top() + 2.5),
+               QPointF(button.right() - 12, button.top() + 2.5));
     p.setFont(font(13, QFont::Black));
     drawShadowedText(p, button, Qt::AlignCenter, QStringLiteral("Click Here  \u25B6"), kNavy,
                      QColor(255, 255, 255, 120), 0.8);
 
     p.setFont(font(9, QFont::DemiBold));
     p.setPen(QColor(0xb8, 0xcc, 0xf0));
-    p.drawText(QRectF(123, 80, 120, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Free to join today"));
+    p.drawText(QRectF(123, 80, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Free to join today"));
 
     p.setPen(QPen(QColor(0x06, 0x12, 0x30), 1));
     p.setBrush(Qt::NoBrush);
@@ -190,10 +191,12 @@ QImage bottomBanner()
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font(12, QFont::Bold));
     p.setPen(QColor(0x12, 0x2e, 0x70));
-    p.drawText(QRectF(0, 5, w, 18), Qt::AlignCenter, QStringLiteral("Ambergate Internet Marketing Power Tools"));
+    p.drawText(QRectF(0, 5, w, 18), Qt::AlignCenter,
+               QStringLiteral("Ambergate Internet Marketing Power Tools"));
     p.setFont(font(11));
     p.setPen(QColor(0x44, 0x44, 0x44));
-    p.drawText(QRectF(0, 25, w, 16), Qt::AlignCenter, QStringLiteral("Linkveil is written by Quorvane Software"));
+    p.drawText(QRectF(0, 25, w, 16), Qt::AlignCenter,
+               QStringLiteral("Linkveil is written by Quorvane Software"));
     return image;
 }
 
