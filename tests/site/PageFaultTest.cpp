@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 using namespace linkveil;
 using linkveil::testing::RunInChild;
 
+using linkveil::testing::TempTree;
+
 namespace {
 
 std::string Page(int anchors)
@@ -37,21 +39,6 @@ protected:
     {
         m_tree.file(name, bytes);
         return m_tree.path(name);
-    }
-
-    static std::string read(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_tree.root()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     linkveil::testing::TempTree m_tree;
@@ -73,8 +60,8 @@ TEST_F(PageFault, fileSizeLimitMidWriteKeepsOldPage)
     });
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(read(file), page);
-    EXPECT_EQ(listing(), std::vector<std::string>{"big.htm"});
+    EXPECT_EQ(TempTree::ReadFile(file), page);
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"big.htm"});
 }
 
 TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
@@ -88,8 +75,8 @@ TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
     });
     ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
     EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
-    EXPECT_EQ(read(file), page);
-    EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
+    EXPECT_EQ(TempTree::ReadFile(file), page);
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
 }
 
 // Killed at any moment of a write, the page is old or new, never cut.
@@ -101,7 +88,7 @@ TEST_F(PageFault, killDuringWritesLeavesOldOrNewPage)
         linkveil::testing::RecordingReporter reporter;
         const std::string probe = write("probe.htm", page);
         ASSERT_EQ(ProcessPageFile(probe, reporter), 2000);
-        rewritten = read(probe);
+        rewritten = TempTree::ReadFile(probe);
         fs::remove(probe);
     }
     const std::string file = write("p.htm", page);
@@ -119,7 +106,7 @@ TEST_F(PageFault, killDuringWritesLeavesOldOrNewPage)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const std::string now = read(file);
+        const std::string now = TempTree::ReadFile(file);
         EXPECT_TRUE(now == page || now == rewritten) << "round " << round << ": " << now.size() << " bytes";
     }
 }

@@ -15,6 +15,8 @@
 namespace fs = std::filesystem;
 using namespace linkveil;
 
+using linkveil::testing::TempTree;
+
 namespace {
 
 template<std::size_t N>
@@ -38,22 +40,6 @@ protected:
         return path(name);
     }
 
-    static std::string read(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // Every file in the folder: no temporary file may be left behind.
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_tree.root()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static void setOldTime(const std::string& file)
     {
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
@@ -68,7 +54,7 @@ TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
     const std::string page = "<html>\r\n" + kAnchor + kAnchor + "<p>x</p>\n" + kAnchor + "</html>";
     const std::string file = write("index.html", page);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 3);
-    const std::string after = read(file);
+    const std::string after = TempTree::ReadFile(file);
     EXPECT_EQ(after.size(), page.size() + 3 * (88 + 22));
     std::string expected = page;
     for (std::size_t at = expected.find("\">Buy"); at != std::string::npos; at = expected.find("\">Buy", at + 1)) {
@@ -77,7 +63,7 @@ TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
     }
     EXPECT_EQ(after, expected);
     EXPECT_TRUE(m_reporter.errors().empty());
-    EXPECT_EQ(listing(), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"index.html"});
 }
 
 struct UntouchedCase
@@ -96,7 +82,7 @@ TEST_P(PageFileUntouched, keepsBytesAndModificationTime)
     setOldTime(file);
     const auto before = fs::last_write_time(file);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 0);
-    EXPECT_EQ(read(file), GetParam().bytes);
+    EXPECT_EQ(TempTree::ReadFile(file), GetParam().bytes);
     EXPECT_EQ(fs::last_write_time(file), before);
     EXPECT_TRUE(m_reporter.errors().empty());
 }
@@ -126,7 +112,7 @@ TEST_F(PageFile, bytesAfterZeroByteSurvive)
     const std::string tail = Bytes("\0binary\xFF tail <a href=\"x.php?y=1\">z</a>");
     const std::string file = write("p.htm", kAnchor + tail);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 1);
-    const std::string after = read(file);
+    const std::string after = TempTree::ReadFile(file);
     ASSERT_GE(after.size(), tail.size());
     EXPECT_EQ(after.substr(after.size() - tail.size()), tail);
     EXPECT_NE(after.find(kHandlers), std::string::npos);
@@ -162,8 +148,8 @@ TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
-    EXPECT_EQ(read(file), page);
-    EXPECT_EQ(listing(), std::vector<std::string>{"ro.htm"});
+    EXPECT_EQ(TempTree::ReadFile(file), page);
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"ro.htm"});
 }
 
 TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
@@ -178,9 +164,9 @@ TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
     });
     ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
     EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
-    EXPECT_EQ(read(file), page);
+    EXPECT_EQ(TempTree::ReadFile(file), page);
     fs::permissions(m_tree.root(), fs::perms::owner_all);
-    EXPECT_EQ(listing(), std::vector<std::string>{"p.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
 }
 
 TEST_F(PageFile, rewriteKeepsPermissions)
@@ -201,8 +187,8 @@ TEST_F(PageFile, linkIsWrittenThroughAndStaysALink)
     fs::create_symlink("real/page.htm", link);
     EXPECT_EQ(ProcessPageFile(link, m_reporter), 1);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_NE(read(target).find(kHandlers), std::string::npos);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"link.htm", "real"}));
+    EXPECT_NE(TempTree::ReadFile(target).find(kHandlers), std::string::npos);
+    EXPECT_EQ(m_tree.names(), (std::vector<std::string>{"link.htm", "real"}));
 }
 
 TEST_F(PageFile, dryRunCountsButDoesNotWrite)
@@ -210,17 +196,17 @@ TEST_F(PageFile, dryRunCountsButDoesNotWrite)
     const std::string page = kAnchor + kAnchor + "x";
     const std::string file = write("p.htm", page);
     EXPECT_EQ(ProcessPageFile(file, m_reporter, PageWrite::DryRun), 2);
-    EXPECT_EQ(read(file), page);
+    EXPECT_EQ(TempTree::ReadFile(file), page);
 }
 
 TEST_F(PageFile, writeWholeFileCreatesAndReplaces)
 {
     const std::string file = path("new.html");
     ASSERT_TRUE(WriteWholeFile(file, "first", m_reporter));
-    EXPECT_EQ(read(file), "first");
+    EXPECT_EQ(TempTree::ReadFile(file), "first");
     ASSERT_TRUE(WriteWholeFile(file, Bytes("se\0cond"), m_reporter));
-    EXPECT_EQ(read(file), Bytes("se\0cond"));
-    EXPECT_EQ(listing(), std::vector<std::string>{"new.html"});
+    EXPECT_EQ(TempTree::ReadFile(file), Bytes("se\0cond"));
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"new.html"});
 }
 
 TEST_F(PageFile, writeWholeFileIntoFolderFails)
@@ -235,7 +221,7 @@ TEST_F(PageFile, nonUtf8FileNameWorks)
 {
     const std::string file = write("caf\xE9-\xFF.htm", kAnchor + "x");
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 1);
-    EXPECT_NE(read(file).find(kHandlers), std::string::npos);
+    EXPECT_NE(TempTree::ReadFile(file).find(kHandlers), std::string::npos);
 }
 
 TEST(FormatMessage, replacesTheSlot)

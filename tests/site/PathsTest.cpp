@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace linkveil {
@@ -25,6 +26,12 @@ struct PathCase
     std::string path;
     std::string expected;
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const PathCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class PathOperations : public ::testing::TestWithParam<PathCase>
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,12 @@ struct OrderCase
     std::string after;
 };
 
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const OrderCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 class EntryOrder : public ::testing::TestWithParam<OrderCase>
 {
 };
@@ -146,6 +153,12 @@ struct SkipCase
     std::vector<std::string> folders; // relative paths of empty folders to create
     std::vector<std::string> listed;
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const SkipCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SkipRules : public ::testing::TestWithParam<SkipCase>
 {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,12 @@ struct SummaryCase
     std::vector<int> anchorsPerPage; // in whole-site mode one page each, else the one page
     std::string summary;
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const SummaryCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class UpdateSummaries : public ::testing::TestWithParam<SummaryCase>
 {
@@ -250,6 +257,12 @@ struct DryRunSummaryCase
     int updates;
     std::string summary;
 };
+
+// Failures name the row instead of dumping its bytes.
+void PrintTo(const DryRunSummaryCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class DryRunSummaries : public ::testing::TestWithParam<DryRunSummaryCase>
 {

@@ -2,12 +2,14 @@
 // A folder tree in a fresh temporary folder, removed with everything in it at the end.
 // Relative paths are written with "/" and mapped to the platform's separator.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <stdlib.h>
@@ -91,6 +93,25 @@ public:
         if (!in)
             throw std::runtime_error("cannot read " + path(relative));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The bytes of a file named by its full path.
+    static std::string ReadFile(const std::string& fullPath)
+    {
+        std::ifstream in(fullPath, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + fullPath);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The names in a folder of the tree, sorted: shows any file left behind.
+    std::vector<std::string> names(const std::string& relative = std::string()) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path(relative)))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     bool exists(const std::string& relative) const
