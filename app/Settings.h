@@ -2,6 +2,7 @@
 // The program's stored settings: one section of the per-user store (the registry key
 // Software\Quorvane Software\Linkveil on Windows, an INI file elsewhere), four values.
 // Reads never fail: a value that is missing, of another type or unparsable gives its default.
+// Several instances may write at once: each write merges with the store as it is on disk.
 
 #include <QString>
 

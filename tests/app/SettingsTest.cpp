@@ -3,7 +3,10 @@
 #include "app/LinkMaskApp.h"
 #include "support/QtTestMain.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <random>
 
 using namespace linkveil;
 
@@ -22,6 +25,11 @@ private slots:
     void storedValueOfAnotherTypeReadsDefault_data();
     void storedValueOfAnotherTypeReadsDefault();
     void corruptStoreReadsDefaultsAndStillTakesWrites();
+    void garbageStoreReadsDefaultsAndStillTakesWrites_data();
+    void garbageStoreReadsDefaultsAndStillTakesWrites();
+    void storeThatIsAFolderReadsDefaultsAndRefusesWrites();
+    void sameSizeChangeWithinTheSameMillisecondIsKept();
+    void twoInstancesWritingAtOnceLoseNothing();
 };
 
 void SettingsTest::applicationIdentity()
@@ -110,27 +118,43 @@ void SettingsTest::valuesRoundTripWithTheirTypes()
 void SettingsTest::storedValueOfAnotherTypeReadsDefault_data()
 {
     QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("terms");
     QTest::addColumn<int>("wholeSite");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("plain values") << QByteArray("WholeSite=0\nFileName=/site/a.htm\n") << 0 << "/site/a.htm";
-    QTest::newRow("out-of-range number") << QByteArray("WholeSite=5\n") << 5 << "";
-    QTest::newRow("text for a number") << QByteArray("WholeSite=yes\n") << 1 << "";
-    QTest::newRow("number beyond 32 bits") << QByteArray("WholeSite=4294967296\n") << 1 << "";
-    QTest::newRow("empty number") << QByteArray("WholeSite=\n") << 1 << "";
-    QTest::newRow("list for a text") << QByteArray("FileName=a, b\n") << 1 << "";
-    QTest::newRow("bytes for a text") << QByteArray("FileName=@ByteArray(/x.htm)\n") << 1 << "";
-    QTest::newRow("invalid marker") << QByteArray("WholeSite=@Invalid()\nFileName=@Invalid()\n") << 1 << "";
+    QTest::newRow("plain values") << QByteArray("Terms=2\nWholeSite=0\nFileName=/site/a.htm\n") << 2 << 0
+                                  << "/site/a.htm";
+    QTest::newRow("out-of-range number") << QByteArray("WholeSite=5\n") << 0 << 5 << "";
+    QTest::newRow("text for a number") << QByteArray("WholeSite=yes\n") << 0 << 1 << "";
+    QTest::newRow("letters for a number") << QByteArray("WholeSite=abc\nTerms=abc\n") << 0 << 1 << "";
+    QTest::newRow("fraction for a number") << QByteArray("Terms=1.5\nWholeSite=0.5\n") << 0 << 1 << "";
+    QTest::newRow("number with a unit") << QByteArray("Terms=1px\nWholeSite=0 \xff\n") << 0 << 1 << "";
+    QTest::newRow("hexadecimal number") << QByteArray("Terms=0x10\n") << 0 << 1 << "";
+    QTest::newRow("number beyond 32 bits") << QByteArray("WholeSite=4294967296\n") << 0 << 1 << "";
+    QTest::newRow("empty number") << QByteArray("WholeSite=\n") << 0 << 1 << "";
+    QTest::newRow("list for a number") << QByteArray("Terms=1, 2\n") << 0 << 1 << "";
+    QTest::newRow("list for a text") << QByteArray("FileName=a, b\n") << 0 << 1 << "";
+    QTest::newRow("quoted list for a text") << QByteArray("FileName=\"/a.htm\", \"/b.htm\"\n") << 0 << 1 << "";
+    QTest::newRow("bytes for a text") << QByteArray("FileName=@ByteArray(/x.htm)\n") << 0 << 1 << "";
+    QTest::newRow("rectangle for a number and a text")
+        << QByteArray("WholeSite=@Rect(0 0 1 1)\nFileName=@Rect(0 0 1 1)\n") << 0 << 1 << "";
+    QTest::newRow("invalid marker") << QByteArray("WholeSite=@Invalid()\nFileName=@Invalid()\n") << 0 << 1 << "";
+    QTest::newRow("marker never closed")
+        << QByteArray("Terms=@Variant(\x01\nFileName=@Variant(\x02\x03\n") << 0 << 1 << "";
+    QTest::newRow("variant of no known type")
+        << QByteArray("Terms=@Variant(\\0\\0\\x7f\\xff)\nFileName=@Variant(\\0\\0\\x7f\\xff)\n") << 0 << 1 << "";
     QTest::newRow("values outside the section")
-        << QByteArray("[General]\nWholeSite=0\nFileName=/x.htm\n") << 1 << "";
+        << QByteArray("[General]\nTerms=1\nWholeSite=0\nFileName=/x.htm\n") << 0 << 1 << "";
 }
 
 void SettingsTest::storedValueOfAnotherTypeReadsDefault()
 {
     QFETCH(QByteArray, stored);
+    QFETCH(int, terms);
     QFETCH(int, wholeSite);
     QFETCH(QString, fileName);
     ScopedSettingsStore store;
     store.writeRaw(stored.startsWith('[') ? stored : "[LU]\n" + stored);
+    QCOMPARE(ReadSetting(settings::kTerms), terms);
     QCOMPARE(ReadSetting(settings::kWholeSite), wholeSite);
     QCOMPARE(ReadSetting(settings::kFileName), fileName);
 }
@@ -145,6 +169,123 @@ void SettingsTest::corruptStoreReadsDefaultsAndStillTakesWrites()
 
     QVERIFY(WriteSetting(settings::kTerms, 1));
     QCOMPARE(ReadSetting(settings::kTerms), 1);
+}
+
+void SettingsTest::garbageStoreReadsDefaultsAndStillTakesWrites_data()
+{
+    // Seeded noise, the same on every run. A marker row holds a value that starts like one
+    // of QSettings' typed values and never ends (no ")", no line end in the noise).
+    QTest::addColumn<QByteArray>("stored");
+    std::mt19937 random(20261212);
+    const auto noise = [&](int size, bool inLine) {
+        QByteArray bytes;
+        while (bytes.size() < size) {
+            const char c = static_cast<char>(random());
+            if (!inLine || (c != ')' && c != '\n' && c != '\r'))
+                bytes += c;
+        }
+        return bytes;
+    };
+    for (int round = 0; round < 8; ++round)
+        QTest::addRow("random bytes %d", round) << noise(4096, false);
+    const char* const markers[] = {"@Variant(", "@ByteArray(", "@Rect(", "@Size(", "@Point(", "@DateTime(", "@"};
+    for (const char* marker : markers) {
+        QByteArray stored = "[LU]\n";
+        for (const char* entry : {"Terms", "WholeSite", "FileName", "InitDir"})
+            stored += QByteArray(entry) + "=" + marker + noise(200, true) + "\n";
+        QTest::addRow("noise after %s", marker) << stored;
+    }
+}
+
+void SettingsTest::garbageStoreReadsDefaultsAndStillTakesWrites()
+{
+    QFETCH(QByteArray, stored);
+    ScopedSettingsStore store;
+    store.writeRaw(stored);
+    QCOMPARE(ReadSetting(settings::kTerms), 0);
+    QCOMPARE(ReadSetting(settings::kWholeSite), 1);
+    QCOMPARE(ReadSetting(settings::kFileName), QString());
+    QCOMPARE(ReadSetting(settings::kInitDir), QString());
+
+    QVERIFY(WriteSetting(settings::kWholeSite, 0));
+    QVERIFY(WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm")));
+    QCOMPARE(ReadSetting(settings::kWholeSite), 0);
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/site/index.htm"));
+}
+
+void SettingsTest::storeThatIsAFolderReadsDefaultsAndRefusesWrites()
+{
+    ScopedSettingsStore store;
+    QVERIFY(QDir().mkpath(store.fileName()));
+    QCOMPARE(ReadSetting(settings::kTerms), 0);
+    QCOMPARE(ReadSetting(settings::kFileName), QString());
+    QVERIFY(!WriteSetting(settings::kTerms, 1));
+    QCOMPARE(ReadSetting(settings::kTerms), 0);
+    QVERIFY(QFileInfo(store.fileName()).isDir());
+}
+
+// QSettings takes a store file of unchanged size and modification time (to the millisecond)
+// for unchanged. Another instance that changes a value to one of the same length within
+// that millisecond must not see its change merged away by our next write. The other
+// instance's write is done by hand here, its time set back to the millisecond before.
+void SettingsTest::sameSizeChangeWithinTheSameMillisecondIsKept()
+{
+    ScopedSettingsStore store;
+    QVERIFY(WriteSetting(settings::kFileName, QStringLiteral("/site/a-1.htm")));
+    QVERIFY(WriteSetting(settings::kInitDir, QStringLiteral("/site/b-1")));
+
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDateTime before = QFileInfo(file).lastModified().toUTC();
+    QByteArray content = file.readAll();
+    QVERIFY2(content.contains("InitDir=/site/b-1\n"), content.constData());
+    content.replace("InitDir=/site/b-1\n", "InitDir=/site/b-2\n");
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(content), content.size());
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(QFileInfo(store.fileName()).lastModified().toUTC(), before);
+
+    QVERIFY(WriteSetting(settings::kFileName, QStringLiteral("/site/a-2.htm")));
+    QCOMPARE(ReadSetting(settings::kInitDir), QStringLiteral("/site/b-2"));
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/site/a-2.htm"));
+}
+
+// Two real processes: one stores FileName over and over while the other stores InitDir.
+void SettingsTest::twoInstancesWritingAtOnceLoseNothing()
+{
+    ScopedSettingsStore store;
+    const int writes = 150;
+    const QString go = store.path() + QStringLiteral("/go");
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(LINKVEIL_SETTINGS_WRITER),
+                {store.path(), QStringLiteral("FileName"), QStringLiteral("/site/page-"), QString::number(writes), go,
+                 QStringLiteral("InitDir")});
+    second.start(QStringLiteral(LINKVEIL_SETTINGS_WRITER),
+                 {store.path(), QStringLiteral("InitDir"), QStringLiteral("/site/folder-"), QString::number(writes),
+                  go, QStringLiteral("FileName")});
+    QVERIFY(first.waitForStarted());
+    QVERIFY(second.waitForStarted());
+    QVERIFY(QFile(go).open(QIODevice::WriteOnly)); // both start writing now
+    QVERIFY(first.waitForFinished(300000));
+    QVERIFY(second.waitForFinished(300000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+
+    // Both last values, and a store that holds nothing else, whole.
+    const QString last = QString::asprintf("%05d", writes - 1);
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             "[LU]\nFileName=/site/page-" + last + "\nInitDir=/site/folder-" + last + "\n");
+    QCOMPARE(ReadSetting(settings::kFileName), "/site/page-" + last);
+    QCOMPARE(ReadSetting(settings::kInitDir), "/site/folder-" + last);
+    QCOMPARE(QDir(QFileInfo(store.fileName()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(store.fileName()).fileName()});
 }
 
 LINKVEIL_QTEST_MAIN(SettingsTest)
