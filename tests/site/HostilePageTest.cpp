@@ -1,6 +1,7 @@
 // Pages no one should feed the program, which it must still survive: a clear message or
 // an ordinary result, never a hang, a crash or a lost byte.
 
+#include "support/HostilePages.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "site/PageFile.h"
@@ -76,5 +77,35 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
     }
     EXPECT_TRUE(m_reporter.errors().empty());
 }
+
+// The engine's hostile pages as files: the page on disk ends up as worked out by hand, and
+// a page with nothing to rewrite is not written at all.
+class HostilePageFile : public ::testing::TestWithParam<linkveil::testing::HostilePage>
+{
+protected:
+    linkveil::testing::TempTree m_tree;
+};
+
+TEST_P(HostilePageFile, isRewrittenAsWorkedOut)
+{
+    const auto& c = GetParam();
+    m_tree.file("page.htm", c.page);
+    const std::string file = m_tree.path("page.htm");
+    const auto before = fs::last_write_time(file);
+    linkveil::testing::RecordingReporter reporter;
+
+    EXPECT_EQ(ProcessPageFile(file, reporter), c.count);
+
+    EXPECT_EQ(reporter.transcript(), "");
+    const std::string after = m_tree.read("page.htm");
+    EXPECT_TRUE(after == c.expected) << "page differs; sizes " << after.size() << " and " << c.expected.size();
+    if (c.count == 0) {
+        EXPECT_EQ(fs::last_write_time(file), before) << "a page with nothing to rewrite was written";
+    }
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"page.htm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePages()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// Page texts built to be hard on the engine: long runs of tag starts, comment starts and
+// script starts. Each comes with its result worked out by hand from the rules, not by
+// running an engine, so the engine tests and the page file tests share one table.
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace linkveil::testing {
+
+// Sizes. The engine in use today is the literal one, whose cost grows with (candidate
+// anchors x page length), and the sanitizer build runs it some forty times slower; these
+// keep each case to about a second in both. Raise them to the sizes in the comments when
+// the linear engine is in.
+#if defined(__SANITIZE_ADDRESS__)
+#define LINKVEIL_SLOW_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINKVEIL_SLOW_BUILD 1
+#endif
+#endif
+constexpr std::size_t kRunBytes = 1 << 20; // runs that hold no candidate anchor: 1 MB already
+#ifndef LINKVEIL_SLOW_BUILD
+constexpr std::size_t kAnchorRunBytes = 20000; // a run where every tag is an anchor: 1 MB
+constexpr std::size_t kScriptNesting = 10000; // "<script" starts in a row: 10,000 already
+#else
+constexpr std::size_t kAnchorRunBytes = 5000; // 1 MB
+constexpr std::size_t kScriptNesting = 2000; // 10,000
+#endif
+
+struct HostilePage
+{
+    const char* name;
+    std::string page;
+    std::string expected;
+    int count;
+};
+
+// Failures name the row instead of dumping a megabyte.
+inline void PrintTo(const HostilePage& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The text that ends a rewritten anchor whose short address is `shortAddress`.
+inline std::string MaskedEnd(const std::string& shortAddress)
+{
+    return " onMouseOver=\"window.status='" + shortAddress
+        + "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
+}
+
+inline std::string Repeat(const std::string& unit, std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes)
+        text += unit;
+    return text;
+}
+
+inline std::vector<HostilePage> HostilePages()
+{
+    const std::string anchor = "<a href=\"go.php?i=1\">x</a> end";
+    const std::string masked = "<a href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a> end";
+    const std::string tagStarts = Repeat("<a", kRunBytes);
+    const std::string commentStarts = Repeat("<!--", kRunBytes);
+    const std::string scriptStarts = Repeat("<script", kScriptNesting * 7);
+    const std::string openScripts = Repeat("<script>", kScriptNesting * 8);
+    const std::string closeScripts = Repeat("</script>", kScriptNesting * 9);
+
+    // Every "<a href=x?y>" is an anchor with the short address "x", except the last: its
+    // value ends at the text's last byte, and two bytes must follow a value's end.
+    const std::string queryTag = "<a href=x?y>";
+    const std::size_t queryTags = kAnchorRunBytes / queryTag.size();
+    std::string queryPage;
+    std::string queryMasked;
+    for (std::size_t i = 0; i < queryTags; ++i) {
+        queryPage += queryTag;
+        queryMasked += i + 1 < queryTags ? "<a href=x?y" + MaskedEnd("x") : queryTag;
+    }
+
+    return {
+        // "<a" followed by "<" is no anchor start; the last one is within the last four bytes.
+        {"allTagStarts", tagStarts, tagStarts, 0},
+        // The last "<a" of the run is followed by a space: the one anchor.
+        {"tagStartsThenAnchor", tagStarts + " href=\"go.php?i=1\">x</a> end",
+         tagStarts + " href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a> end", 1},
+        {"allCommentStarts", commentStarts, commentStarts, 0},
+        // No "-->" anywhere: a comment never closed does not count.
+        {"commentStartsNeverClosed", commentStarts + anchor, commentStarts + masked, 1},
+        {"commentStartsClosedAfterAnchor", commentStarts + anchor + " -->", commentStarts + anchor + " -->", 0},
+        {"allScriptStarts", scriptStarts, scriptStarts, 0},
+        // The nearest script start before the anchor is closed after it.
+        {"nestedScriptsClosedAfterAnchor", scriptStarts + anchor + "</script>",
+         scriptStarts + anchor + "</script>", 0},
+        {"nestedScriptsAndClosingsAfterAnchor", openScripts + anchor + closeScripts,
+         openScripts + anchor + closeScripts, 0},
+        // A script never closed does not count.
+        {"nestedScriptsNeverClosed", scriptStarts + anchor, scriptStarts + masked, 1},
+        // Every script closed before the anchor.
+        {"nestedScriptsClosedBeforeAnchor", openScripts + closeScripts + anchor, openScripts + closeScripts + masked,
+         1},
+        {"allQueryAnchors", queryPage, queryMasked, static_cast<int>(queryTags) - 1},
+    };
+}
+
+} // namespace linkveil::testing
