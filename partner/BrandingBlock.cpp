@@ -6,10 +6,22 @@ namespace linkveil::branding {
 
 namespace {
 
-// The branding tool searches the program file for this text. It is only ever used at
-// compile time, so the file holds it nowhere but in the block and its trailer.
-constexpr char kMarker[] = "kqgda[iv164pzzmhqtkd27061c5148qhgwxvaj51pkylo6ufbxmevz2c7021";
-static_assert(sizeof kMarker - 1 == kMarkerSize, "the marker is 60 characters");
+// The branding tool searches the program file for this text. It is a literal inside a
+// function only ever evaluated at compile time, so neither the program's data nor its debug
+// information holds it anywhere but in the block and its trailer.
+constexpr const char* Marker()
+{
+    return "kqgda[iv164pzzmhqtkd27061c5148qhgwxvaj51pkylo6ufbxmevz2c7021";
+}
+
+constexpr std::size_t MarkerLength()
+{
+    std::size_t n = 0;
+    while (Marker()[n] != '\0')
+        ++n;
+    return n;
+}
+static_assert(MarkerLength() == kMarkerSize, "the marker is 60 characters");
 
 } // namespace
 
@@ -27,8 +39,8 @@ constexpr BrandingImage InitialImage()
 {
     BrandingImage image {};
     for (std::size_t i = 0; i < kMarkerSize; ++i) {
-        image.bytes[kMarkerOffset + i] = static_cast<unsigned char>(kMarker[i]);
-        image.bytes[kBlockSize + i] = static_cast<unsigned char>(kMarker[i]);
+        image.bytes[kMarkerOffset + i] = static_cast<unsigned char>(Marker()[i]);
+        image.bytes[kBlockSize + i] = static_cast<unsigned char>(Marker()[i]);
     }
     return image;
 }

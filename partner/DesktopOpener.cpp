@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 
 namespace linkveil {
 
@@ -24,11 +23,24 @@ bool IsFullLocalPath(const QString& text)
 
 QUrl UrlForAddress(const std::string& address)
 {
-    // Paths and addresses are 8-bit text in the system's encoding.
-    const QString text = QString::fromLocal8Bit(address.data(), static_cast<qsizetype>(address.size()));
+    const QByteArray bytes(address.data(), static_cast<qsizetype>(address.size()));
+    // Paths are 8-bit text in the system's encoding.
+    const QString text = QString::fromLocal8Bit(bytes);
     if (IsFullLocalPath(text))
         return QUrl::fromLocalFile(QDir::fromNativeSeparators(text));
-    return QUrl(text, QUrl::TolerantMode);
+    // Taken byte for byte: what cannot stand in an address as it is (blanks, quotes, bytes
+    // above 127) is carried percent-encoded, so the browser gets exactly these bytes.
+    // QUrl would read bytes above 127 as UTF-8 and replace what is not, so they are
+    // encoded here; the rest is left to its tolerant reading.
+    QByteArray ascii;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte < 0x20)
+            ascii += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            ascii += c;
+    }
+    return QUrl::fromEncoded(ascii, QUrl::TolerantMode);
 }
 
 bool CDesktopOpener::open(const std::string& address)

@@ -42,6 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase {"withoutScheme", "www.reseller.example", false, "www.reseller.example"},
                       AddressCase {"queryWithAmpersand", "http://www.reseller.example/join?ref=1&x=2", false,
                                    "http://www.reseller.example/join?ref=1&x=2"},
+                      // Bytes that are no text in any encoding reach the browser as those bytes.
+                      AddressCase {"highBytes", "http://www.reseller.example/\xff\xfe?a=\xe9", false,
+                                   "http://www.reseller.example/%FF%FE?a=%E9"},
+                      AddressCase {"utf8Text", "http://www.reseller.example/caf\xc3\xa9", false,
+                                   "http://www.reseller.example/caf%C3%A9"},
+                      AddressCase {"controlBytes", "http://www.reseller.example/a\tb\x01", false,
+                                   "http://www.reseller.example/a%09b%01"},
+                      AddressCase {"blanksAndQuotes", "http://www.reseller.example/a b?q=\"x\"", false,
+                                   "http://www.reseller.example/a%20b?q=%22x%22"},
                       AddressCase {"helpPage", "/run/user/0/temp_linkveil_help.html", true,
                                    "file:///run/user/0/temp_linkveil_help.html"},
                       // A blank cannot stand in an address on a command line: it is carried encoded.
