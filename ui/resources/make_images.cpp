@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
