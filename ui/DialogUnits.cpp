@@ -7,6 +7,9 @@ namespace linkveil {
 
 namespace {
 
+constexpr int kClassicBaseX = 6;
+constexpr int kClassicBaseY = 13;
+
 // Rounded a * b / c, as the dialog manager scales units.
 int mulDiv(int a, int b, int c)
 {
@@ -23,8 +26,11 @@ DialogUnits::DialogUnits(const QFont& font)
     const int twiceAverage
         = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
         / 26;
-    m_baseX = qMax(1, (twiceAverage + 1) / 2);
-    m_baseY = qMax(1, metrics.height());
+    // The layouts hold bitmaps of fixed pixel size that were placed for the classic
+    // 6 x 13 base units; a font that renders smaller (font hinting and the installed
+    // faces vary between machines) must not push them out of the dialog.
+    m_baseX = qMax(kClassicBaseX, (twiceAverage + 1) / 2);
+    m_baseY = qMax(kClassicBaseY, metrics.height());
 }
 
 int DialogUnits::x(int units) const

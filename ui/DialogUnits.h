@@ -1,6 +1,7 @@
 #pragma once
 // Dialog units: a horizontal unit is a quarter of the dialog font's average character
-// width, a vertical one an eighth of its height, so layouts follow the font.
+// width, a vertical one an eighth of its height, so layouts follow the font (never
+// smaller than the classic 6 x 13 base units the layouts were drawn for).
 
 #include <QFont>
 #include <QRect>
