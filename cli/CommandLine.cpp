@@ -7,12 +7,13 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QStringList>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -109,18 +110,49 @@ private:
     TerminalProgress& m_progress;
 };
 
-int UsageError(const QString& problem)
+int UsageError(const std::string& problem)
 {
-    Write(stderr, std::string(kProgram) + ": " + problem.toStdString() + "\n" + kUsageLine + kUsageHint);
+    Write(stderr, std::string(kProgram) + ": " + problem + "\n" + kUsageLine + kUsageHint);
     return kExitUsage;
+}
+
+struct Arguments
+{
+    QStringList options; // for the option parser, the program's name first
+    std::vector<std::string> pages; // PAGE arguments, the bytes exactly as given
+    std::string undecodable; // the first option that is not valid text, as given
+};
+
+// Splits the command line before anything decodes it: a file name need not be valid
+// UTF-8, and decoding would turn such a name into one that does not exist. An argument
+// that starts with "-" is an option until "--", which ends the options.
+Arguments SplitArguments(int argc, char** argv)
+{
+    Arguments split;
+    split.options << QString::fromLatin1(kProgram);
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            const QString option = QString::fromLocal8Bit(argv[i]);
+            // Decoding would put a replacement character in the message about it.
+            if (split.undecodable.empty() && option.toLocal8Bit().toStdString() != argument)
+                split.undecodable = argument;
+            split.options << option;
+        } else {
+            split.pages.push_back(argument);
+        }
+    }
+    return split;
 }
 
 // The page path as the run takes it: native bytes; a bare name gets the current folder
 // in front, so its site is the current folder; a folder given for a site run stands for
 // its own contents.
-std::string PagePath(const QString& argument, bool wholeSite)
+std::string PagePath(std::string path, bool wholeSite)
 {
-    std::string path = QFile::encodeName(argument).toStdString();
     std::error_code ec;
     if (wholeSite && path.back() != kSeparator && std::filesystem::is_directory(path, ec))
         path += kSeparator;
@@ -133,6 +165,7 @@ std::string PagePath(const QString& argument, bool wholeSite)
 
 int RunCommandLine(int argc, char** argv)
 {
+    const Arguments arguments = SplitArguments(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion("1.0");
@@ -143,8 +176,9 @@ int RunCommandLine(int argc, char** argv)
         "address. Rewrites PAGE in place, or with --site every .htm, .html and .php file in\n"
         "PAGE's folder and all its subfolders. A page is written only when a link in it\n"
         "changed. Messages go to standard error, the summary to standard output.");
-    parser.addPositionalArgument("PAGE", "The page file to rewrite; with --site, any file in the site's top folder, "
-                                         "or that folder itself.");
+    parser.addPositionalArgument("PAGE",
+                                 "The page file to rewrite; with --site, any file in the site's top folder, "
+                                 "or that folder itself. Put -- before a PAGE that starts with -.");
     const QCommandLineOption siteOption("site", "Process the entire web site of PAGE's folder.");
     const QCommandLineOption dryRunOption("dry-run", "Write no page; report what would change.");
     const QCommandLineOption verboseOption("verbose", "Print each page checked with its number of updates.");
@@ -156,8 +190,14 @@ int RunCommandLine(int argc, char** argv)
     const QCommandLineOption versionOption("version", "Show the version and exit.");
     parser.addOptions({helpOption, versionOption});
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser.errorText());
+    // "-dash.htm" is one unknown option, not the letters d, a, s, h...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+
+    if (!arguments.undecodable.empty())
+        return UsageError("Unknown option '"
+                          + arguments.undecodable.substr(arguments.undecodable.find_first_not_of('-')) + "'.");
+    if (!parser.parse(arguments.options))
+        return UsageError(parser.errorText().toStdString());
     if (parser.isSet(helpOption)) {
         // Qt's first line names the program by the path it was started with.
         std::string help = parser.helpText().toStdString();
@@ -169,12 +209,11 @@ int RunCommandLine(int argc, char** argv)
         Write(stdout, std::string(kProgram) + " 1.0\n");
         return kExitCompleted;
     }
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty())
+    if (arguments.pages.empty())
         return UsageError("Missing PAGE.");
-    if (arguments.size() > 1)
-        return UsageError("Only one PAGE may be given; extra argument '" + arguments.at(1) + "'.");
-    if (arguments.first().isEmpty())
+    if (arguments.pages.size() > 1)
+        return UsageError("Only one PAGE may be given; extra argument '" + arguments.pages[1] + "'.");
+    if (arguments.pages.front().empty())
         return UsageError("PAGE is empty.");
     const bool quiet = parser.isSet(quietOption);
     const bool verbose = parser.isSet(verboseOption);
@@ -199,7 +238,7 @@ int RunCommandLine(int argc, char** argv)
         };
     }
 
-    const UpdateResult result = RunUpdateCore(PagePath(arguments.first(), wholeSite), wholeSite, reporter, options);
+    const UpdateResult result = RunUpdateCore(PagePath(arguments.pages.front(), wholeSite), wholeSite, reporter, options);
     progress.clear();
     return result.completed ? kExitCompleted : kExitFailed;
 }

@@ -1,60 +1,26 @@
 // Runs the real linkveil-cli on small trees and compares its exit status, standard output
 // and standard error in full.
 
+#include "CliRun.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace linkveil {
 namespace {
 
+using testing::CliRun;
+using testing::CliStderr;
+using testing::RunCli;
 using testing::TempTree;
 
 const std::string kUsage = "Usage: linkveil-cli [--site] [--dry-run] [--verbose] [--quiet] PAGE\n"
                            "Try 'linkveil-cli --help' for more information.\n";
-
-struct CliRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& arguments, const std::string& workingFolder = std::string())
-{
-    QStringList list;
-    for (const std::string& argument : arguments)
-        list << QString::fromStdString(argument);
-    QProcess process;
-    process.setProgram(LINKVEIL_CLI);
-    process.setArguments(list);
-    if (!workingFolder.empty())
-        process.setWorkingDirectory(QString::fromStdString(workingFolder));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 std::string Page(int anchors)
 {
@@ -107,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"EmptyPage", {""}, "PAGE is empty."},
                       UsageCase{"UnknownOption", {"--recursive", "a.htm"}, "Unknown option 'recursive'."},
                       UsageCase{"UnknownShortOption", {"-s", "a.htm"}, "Unknown option 's'."},
+                      UsageCase{"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option 'dash.htm'."},
+                      UsageCase{"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
+                      UsageCase{"ExtraArgumentNamedByItsBytes",
+                                {"a.htm", "b\xFF\n\xC3(.htm"},
+                                "Only one PAGE may be given; extra argument 'b\xFF\n\xC3(.htm'."},
+                      UsageCase{"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option 'sit\xE9'."},
                       UsageCase{"QuietWithVerbose",
                                 {"--quiet", "--verbose", "a.htm"},
                                 "--quiet and --verbose cannot be used together."}),
@@ -121,6 +93,10 @@ TEST(Cli, HelpListsOptionsAndExitStatus)
     for (const char* expected : {"--site", "--dry-run", "--verbose", "--quiet", "--version", "Exit status:",
                                  "  0  the run completed", "  1  the run ended on a failure", "  2  usage error"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
+    // A shell prompt after it starts on a line of its own, with no blank line before it.
+    ASSERT_GE(run.out.size(), 2u);
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_NE(run.out[run.out.size() - 2], '\n');
 }
 
 TEST(Cli, VersionIsOnePointZero)
@@ -264,66 +240,12 @@ TEST(Cli, BarePageNameUsesTheCurrentFolder)
     EXPECT_EQ(run.err, "");
 }
 
-// Runs the program with its standard error on a terminal and its standard output on a
-// pipe; gives back what each received.
-CliRun RunWithTerminalStderr(const std::vector<std::string>& arguments)
-{
-    CliRun run;
-    int terminal = -1;
-    int terminalEnd = -1;
-    int output[2];
-    if (openpty(&terminal, &terminalEnd, nullptr, nullptr, nullptr) != 0 || pipe(output) != 0)
-        return run;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(terminalEnd, STDERR_FILENO);
-        dup2(output[1], STDOUT_FILENO);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, STDIN_FILENO);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(LINKVEIL_CLI));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(LINKVEIL_CLI, argv.data());
-        _exit(127);
-    }
-    close(terminalEnd);
-    close(output[1]);
-    pollfd fds[2] = {{terminal, POLLIN, 0}, {output[0], POLLIN, 0}};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0 && poll(fds, 2, 60000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                (i == 0 ? run.err : run.out).append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0)
-            close(fd.fd);
-    }
-    return run;
-}
-
 TEST(Cli, ShowsProgressOnATerminalOnly)
 {
     TempTree tree;
     MakeSite(tree);
 
-    const CliRun onTerminal = RunWithTerminalStderr({"--site", tree.path("index.htm")});
+    const CliRun onTerminal = RunCli({"--site", tree.path("index.htm")}, "", CliStderr::Terminal);
     EXPECT_EQ(onTerminal.exitCode, 0);
     EXPECT_EQ(onTerminal.out, "3 web pages checked\n\n3 updates made\n");
     EXPECT_NE(onTerminal.err.find("3 of 3 pages checked"), std::string::npos) << onTerminal.err;

@@ -1,0 +1,90 @@
+#pragma once
+// Runs the real linkveil-cli with its arguments passed as raw bytes (no decoding on the way,
+// so a name that is not valid UTF-8 arrives as it is) and gives back its exit status and
+// everything it wrote to standard output and standard error.
+
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace linkveil::testing {
+
+struct CliRun
+{
+    int exitCode = -1; // -1: the program did not end by itself
+    std::string out;
+    std::string err;
+};
+
+enum class CliStderr { Pipe, Terminal };
+
+inline CliRun RunCli(const std::vector<std::string>& arguments,
+                     const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe)
+{
+    CliRun run;
+    int output[2];
+    int error[2]; // [0] read by us, [1] given to the program
+    if (pipe(output) != 0)
+        return run;
+    if (stderrKind == CliStderr::Terminal ? openpty(&error[0], &error[1], nullptr, nullptr, nullptr) != 0
+                                          : pipe(error) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(error[1], STDERR_FILENO);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(LINKVEIL_CLI));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(LINKVEIL_CLI, argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    close(error[1]);
+    pollfd fds[2] = {{error[0], POLLIN, 0}, {output[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0 && poll(fds, 2, 60000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (i == 0 ? run.err : run.out).append(buffer, static_cast<std::size_t>(n));
+            } else {
+                // End of a pipe, or EIO once a terminal's last writer has gone.
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            close(fd.fd);
+    }
+    if (child < 0)
+        return run;
+    if (open > 0) // a minute without output: a hang, ended here and not counted as an exit
+        kill(child, SIGKILL);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+} // namespace linkveil::testing
