@@ -1,6 +1,7 @@
 # Installing and packaging. `cmake --install` puts linkveil and linkveil-cli in bin/ on every
 # system; on Linux and other freedesktop systems also the menu entry, the icon in the icon
-# theme and the manual pages. CPack turns the same install into a Debian package.
+# theme, the manual pages, the copyright notice and the changelog. CPack turns the same
+# install into a Debian package.
 
 include(GNUInstallDirs)
 
@@ -33,8 +34,21 @@ if(UNIX AND NOT APPLE)
             list(APPEND _manPages ${_packaging}/${page})
         endif()
     endforeach()
-    add_custom_target(linkveil_man ALL DEPENDS ${_manPages})
+    # Debian keeps a package's documents under its package name, not the project's.
+    set(_doc ${CMAKE_INSTALL_DATADIR}/doc/linkveil)
+    if(LINKVEIL_GZIP)
+        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+            COMMAND ${LINKVEIL_GZIP} -9nc ${_packaging}/changelog > ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz
+            DEPENDS ${_packaging}/changelog
+            VERBATIM)
+        set(_changelog ${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz)
+    else()
+        set(_changelog ${_packaging}/changelog)
+    endif()
+    add_custom_target(linkveil_man ALL DEPENDS ${_manPages} ${_changelog})
     install(FILES ${_manPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${_packaging}/copyright ${_changelog} DESTINATION ${_doc})
 endif()
 
 set(CPACK_PACKAGE_NAME linkveil)

@@ -56,6 +56,8 @@ expected=$(
 ./usr/bin/linkveil
 ./usr/bin/linkveil-cli
 ./usr/share/applications/linkveil.desktop
+./usr/share/doc/linkveil/changelog.Debian.gz
+./usr/share/doc/linkveil/copyright
 ./usr/share/icons/hicolor/16x16/apps/linkveil.png
 ./usr/share/icons/hicolor/32x32/apps/linkveil.png
 ./usr/share/icons/hicolor/48x48/apps/linkveil.png
