@@ -13,13 +13,34 @@ namespace linkveil {
 int LinkMaskPass(std::string& page);
 
 // Maps A-Z to a-z and leaves every other byte alone, so UTF-8 text is never altered.
-char LowerAscii(char c);
+inline char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string LowerCopy(std::string_view text);
 
 // The short address escaped for the inserted script and attribute.
 std::string EscapeShortAddress(std::string_view shortAddress);
 
-// The text that takes the place of a rewritten tag's closing ">".
+// The text that takes the place of a rewritten tag's closing ">": the part before,
+// the escaped short address, the part after.
 std::string InsertedText(std::string_view shortAddress);
+inline constexpr std::string_view kInsertedBefore = " onMouseOver=\"window.status='";
+inline constexpr std::string_view kInsertedAfter = "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
+
+// How one byte of a short address appears in the inserted text: the address lands in a
+// single-quoted script string inside a double-quoted attribute, so what could end
+// either is escaped, and markup is kept out.
+inline std::string_view EscapedByte(const char& c)
+{
+    switch (c) {
+    case '\\': return "\\\\";
+    case '\'': return "\\'";
+    case '"': return "&quot;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return std::string_view(&c, 1);
+    }
+}
 
 } // namespace linkveil

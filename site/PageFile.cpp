@@ -309,20 +309,29 @@ int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode)
         return -1;
 
     // The page text ends at the first zero byte; what follows it is kept as it is.
+    // A page without one (nearly every page) is moved, not copied, so a large page is
+    // held once, plus its rewrite.
     const std::size_t zero = bytes->find('\0');
-    std::string page = bytes->substr(0, zero);
-    if (page.empty())
+    if (zero == 0)
         return 0;
+    std::string page;
+    if (zero == std::string::npos) {
+        page = std::move(*bytes);
+        bytes.reset();
+    } else {
+        page = bytes->substr(0, zero);
+    }
 
     const int count = LinkMaskPass(page);
     if (count < 1 || mode == PageWrite::DryRun)
         return count;
 
-    if (zero != std::string::npos)
+    if (bytes) {
         page.append(*bytes, zero, std::string::npos);
+        bytes.reset();
+    }
     if (hooks::afterPageRead)
         hooks::afterPageRead(path);
-    bytes.reset();
     return WritePage(path, page, reporter, &stamp) ? count : -1;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/LinkMaskDlg.h"
 
 #include "app/Settings.h"
+#include "partner/DesktopOpener.h"
+#include "partner/Partner.h"
 #include "site/Paths.h"
 #include "site/Update.h"
 #include "ui/AboutDlg.h"
@@ -75,6 +77,8 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
     , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
         RunUpdateCore(fileName, wholeSite, reporter);
     })
+    , m_desktopOpener(std::make_unique<CDesktopOpener>())
+    , m_urlOpener(m_desktopOpener.get())
 {
     m_hIcon.addFile(QStringLiteral(":/linkveil/icon16.png"));
     setObjectName(QStringLiteral("mainDialog"));
@@ -168,7 +172,7 @@ int CLinkMaskDlg::DoModal()
 
 void CLinkMaskDlg::OnInitDialog()
 {
-    initPartnerLinkHook();
+    InitPartnerLink();
     addAboutEntry();
 
     setWindowIcon(m_hIcon);
@@ -198,8 +202,6 @@ void CLinkMaskDlg::OnInitDialog()
 
     m_helpButton->setFocus();
 }
-
-void CLinkMaskDlg::initPartnerLinkHook() { }
 
 void CLinkMaskDlg::addAboutEntry()
 {
@@ -313,12 +315,26 @@ void CLinkMaskDlg::setUpdateRunner(UpdateRunner runner)
     m_updateRunner = std::move(runner);
 }
 
-void CLinkMaskDlg::ShowHelpPage() { }
+void CLinkMaskDlg::setUrlOpener(UrlOpener* opener)
+{
+    m_urlOpener = opener ? opener : m_desktopOpener.get();
+}
 
-void CLinkMaskDlg::OnBannerClicked() { }
+void CLinkMaskDlg::ShowHelpPage()
+{
+    CMessageBoxReporter reporter(this);
+    linkveil::ShowHelpPage(m_helpPagePath, m_helpPicturePath, PartnerLink(), *m_urlOpener, reporter);
+}
+
+void CLinkMaskDlg::OnBannerClicked()
+{
+    CMessageBoxReporter reporter(this);
+    OpenInBrowser(PartnerLink(), true, *m_urlOpener, reporter);
+}
 
 void CLinkMaskDlg::OnCancel()
 {
+    DeleteHelpFiles(m_helpPagePath, m_helpPicturePath);
     QDialog::reject();
 }
 

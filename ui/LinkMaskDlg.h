@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -17,6 +18,7 @@ class CBannerLabel;
 class CBitmapButton;
 class CPathLabel;
 class Reporter;
+class UrlOpener;
 
 class CLinkMaskDlg : public QDialog
 {
@@ -43,17 +45,23 @@ public:
 
     // Tests replace the Update core to watch the run from inside.
     void setUpdateRunner(UpdateRunner runner);
+    // Tests replace the platform's "open" with a recorder; the dialog does not own it.
+    void setUrlOpener(UrlOpener* opener);
+
+    // Where the Help command wrote its files; empty before the first Help.
+    const std::string& helpPagePath() const { return m_helpPagePath; }
+    const std::string& helpPicturePath() const { return m_helpPicturePath; }
 
 public slots:
     void SelectPageFile();
     void RunUpdate();
-    // The Help button; the partner feature writes and opens the help page here.
+    // The Help button: writes the help page and its picture, and opens the page.
     void ShowHelpPage();
-    // Both banners; the partner feature opens the partner link here.
+    // Both banners: open the partner link, with a message when no browser takes it.
     void OnBannerClicked();
 
 protected:
-    // The cancel path: Escape, the close box, Alt+F4. The partner feature adds its clean-up.
+    // The cancel path: Escape, the close box, Alt+F4. Deletes the help files first.
     virtual void OnCancel();
     // The OK path: Enter while no button has the focus. No clean-up here.
     void OnOK();
@@ -64,8 +72,6 @@ protected:
 
 private:
     void createControls();
-    // Partner link set-up; the partner feature completes it.
-    void initPartnerLinkHook();
     void addAboutEntry();
     void ShowTermsPrompt();
     // Moves values between the controls and m_fileName/m_wholeSite.
@@ -87,6 +93,11 @@ private:
     QIcon m_hIcon;
     bool m_termsRefused = false;
     UpdateRunner m_updateRunner;
+    std::unique_ptr<UrlOpener> m_desktopOpener;
+    UrlOpener* m_urlOpener = nullptr;
+    // Native 8-bit paths, chosen by the first Help command and kept for the clean-up.
+    std::string m_helpPagePath;
+    std::string m_helpPicturePath;
 };
 
 } // namespace linkveil

@@ -99,6 +99,19 @@ const PassCase kCases[] = {
      "<a href='a\\<b.php?i=1'" + Handlers("a\\\\&lt;b.php") + "x" + kTail, 1},
     // A quote closed only after the tag's first ">" belongs to no value of this tag.
     Same("valueRunsPastTagEnd", "<a href=\"go.php?i=1>x\">y" + kTail),
+    // A rewrite replaces the tag's ">", and so ends a "-->" or "</script>" that closed
+    // there: the comment or script then runs on and swallows the next anchor.
+    {"rewriteEndsCommentCloseAtTagEnd", "<a href=x?y <!-- -->A<a href=p?q>B-->" + kTail,
+     "<a href=x?y <!-- --" + Handlers("x") + "A<a href=p?q>B-->" + kTail, 1},
+    {"rewriteEndsScriptCloseAtTagEnd", "<a href=x?y <script </script>A<a href=p?q>B</script>" + kTail,
+     "<a href=x?y <script </script" + Handlers("x") + "A<a href=p?q>B</script>" + kTail, 1},
+    // ...and a script start inside the comment so lengthened no longer counts.
+    {"scriptStartSwallowedByLengthenedComment", "<a href=x?y <!-- -->A<script>B-->C<a href=p?q>D</script>" + kTail,
+     "<a href=x?y <!-- --" + Handlers("x") + "A<script>B-->C<a href=p?q" + Handlers("p") + "D</script>" + kTail, 2},
+    // An anchor start inside a tag just rewritten sees the inserted handlers.
+    {"anchorInsideRewrittenTag", "<a href=x?y <a href=p?q>" + kTail,
+     "<a href=x?y <a href=p?q" + Handlers("x") + kTail, 1},
+    {"manyAnchorStartsOneTag", "<a <a\t<a href=x?y>" + kTail, "<a <a\t<a href=x?y" + Handlers("x") + kTail, 1},
 };
 
 class LinkMaskPass : public ::testing::TestWithParam<std::tuple<EngineCase, PassCase>>

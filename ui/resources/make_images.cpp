@@ -1,7 +1,9 @@
-// Draws the dialog's pictures: the two banners, the three button faces and the icon.
-// Run once by ui/resources/make-images; the PNGs it writes are committed.
+// Draws the dialog's pictures: the two banners, the three button faces and the icon, plus the
+// icon's larger sizes for desktop menus (48 px and an SVG drawn from the same glyph outline).
+// Run once by ui/resources/make-images; the files it writes are committed.
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+#include <QTransform>
 #include <cstdint>
 
 namespace {
@@ -214,6 +217,83 @@ QImage dollarIcon(int size)
     return image;
 }
 
+// The dollar sign as an outline, its ink centred in a size x size square, filling
+// seven eighths of its height like the 32 px icon's glyph.
+QPainterPath dollarOutline(qreal size)
+{
+    const QFont f = font(100, QFont::Bold, QStringLiteral("DejaVu Serif"));
+    QPainterPath glyph;
+    glyph.addText(0, 0, f, QStringLiteral("$"));
+    glyph.setFillRule(Qt::WindingFill);
+    const QRectF ink = glyph.boundingRect();
+    const qreal scale = size * 0.875 / ink.height();
+    QTransform placement;
+    placement.translate(size / 2, size / 2);
+    placement.scale(scale, scale);
+    placement.translate(-ink.center().x(), -ink.center().y());
+    return placement.map(glyph);
+}
+
+QImage dollarIconFromOutline(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(dollarOutline(size), Qt::black);
+    return image;
+}
+
+// SVG path data of an outline; Qt keeps a cubic curve as one CurveTo and two data elements.
+QString svgPathData(const QPainterPath& path)
+{
+    QString d;
+    const auto num = [](qreal v) { return QString::number(v, 'f', 2); };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0)
+                d += QStringLiteral("Z");
+            d += QStringLiteral("M") + num(e.x) + ' ' + num(e.y);
+            break;
+        case QPainterPath::LineToElement:
+            d += QStringLiteral("L") + num(e.x) + ' ' + num(e.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            d += QStringLiteral("C") + num(e.x) + ' ' + num(e.y) + ' ' + num(c2.x) + ' ' + num(c2.y) + ' '
+                + num(end.x) + ' ' + num(end.y);
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    return d + QStringLiteral("Z");
+}
+
+bool saveSvgIcon(const QDir& folder, const QString& name)
+{
+    const int size = 48;
+    const QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" "
+                                       "viewBox=\"0 0 %1 %1\">\n"
+                                       "  <title>Linkveil</title>\n"
+                                       "  <path fill=\"#000000\" fill-rule=\"nonzero\" d=\"%2\"/>\n"
+                                       "</svg>\n")
+                            .arg(size)
+                            .arg(svgPathData(dollarOutline(size)));
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(svg.toUtf8()) < 0) {
+        QTextStream(stderr) << "make_images: cannot write " << file.fileName() << "\n";
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     const QString path = folder.filePath(name);
@@ -239,5 +319,7 @@ int main(int argc, char** argv)
     ok &= save(buttonFace(58, QStringLiteral("Update")), folder, QStringLiteral("update.png"));
     ok &= save(dollarIcon(32), folder, QStringLiteral("icon32.png"));
     ok &= save(dollarIcon(16), folder, QStringLiteral("icon16.png"));
+    ok &= save(dollarIconFromOutline(48), folder, QStringLiteral("icon48.png"));
+    ok &= saveSvgIcon(folder, QStringLiteral("linkveil.svg"));
     return ok ? 0 : 1;
 }

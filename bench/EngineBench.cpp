@@ -1,0 +1,85 @@
+// Engine throughput on the generated corpora: the program's engine, the literal
+// reference, and a plain copy of the same bytes (the floor any pass must pay).
+//   bench_engine [--benchmark_filter=...]     corpus folder from LINKVEIL_CORPUS
+
+#include "rewrite/LinkMask.h"
+#include "rewrite/Literal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadCorpus(const std::string& name)
+{
+    const char* folder = std::getenv("LINKVEIL_CORPUS");
+    const std::string path = std::string(folder ? folder : "bench-corpus") + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "missing corpus file " << path << " (run bench/make-corpus first)\n";
+        std::exit(2);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+using Engine = int (*)(std::string&);
+
+void RunEngine(benchmark::State& state, const std::string& page, Engine engine)
+{
+    int count = 0;
+    for (auto _ : state) {
+        std::string text = page; // each pass rewrites its own copy
+        count = engine(text);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.counters["links"] = count;
+}
+
+void RunCopy(benchmark::State& state, const std::string& page)
+{
+    std::string text(page.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(text.data(), page.data(), page.size());
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    static const char* const kPages[] = {"typical.html", "catalogue.html", "heavy.html"};
+    static std::string texts[3];
+    for (int k = 0; k < 3; ++k) {
+        texts[k] = ReadCorpus(kPages[k]);
+        const std::string& page = texts[k];
+        const std::string name = kPages[k];
+        benchmark::RegisterBenchmark(("fast/" + name).c_str(),
+                                     [&page](benchmark::State& s) { RunEngine(s, page, &linkveil::LinkMaskPass); })
+            ->Unit(benchmark::kMicrosecond);
+        // The reference engine grows with links x length: one pass is enough on big pages.
+        auto* literal = benchmark::RegisterBenchmark(("literal/" + name).c_str(), [&page](benchmark::State& s) {
+            RunEngine(s, page, &linkveil::literal::LinkMaskPass);
+        });
+        literal->Unit(benchmark::kMillisecond);
+        if (page.size() > 100000)
+            literal->Iterations(1);
+        benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), [&page](benchmark::State& s) { RunCopy(s, page); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

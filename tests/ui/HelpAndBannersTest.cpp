@@ -1,0 +1,246 @@
+// The partner feature in the real dialog: banner clicks, the Help button, and the help
+// files' clean-up on the cancel path only.
+
+#include "app/Settings.h"
+#include "partner/BrandingBlock.h"
+#include "partner/HelpPage.h"
+#include "partner/Partner.h"
+#include "partner/RecordingOpener.h"
+#include "support/QtTestMain.h"
+#include "ui/LinkMaskDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/Widgets.h"
+
+#include <QCheckBox>
+#include <QtTest>
+#include <memory>
+
+using namespace linkveil;
+
+namespace {
+
+const char kBrowserFailed[]
+    = "Unable to activate your Internet browser\n\nPlease activate your browser and enter the address:\n\n";
+
+QByteArray readFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool exists(const std::string& path)
+{
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+} // namespace
+
+class HelpAndBannersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void initialisationSetsThePartnerLink();
+    void bannerClickOpensThePartnerLink_data();
+    void bannerClickOpensThePartnerLink();
+    void bannerClickWithoutBrowserShowsTheAddress();
+    void helpWritesThePageAndOpensIt();
+    void secondHelpReusesThePaths();
+    void helpWithoutBrowserShowsOnlyTheHelpMessage();
+    void cancelPathDeletesTheHelpFiles_data();
+    void cancelPathDeletesTheHelpFiles();
+    void okPathLeavesTheHelpFiles();
+    void cancelWithoutHelpDeletesNothing();
+
+private:
+    CLinkMaskDlg* shownDialog();
+    void clickButton(const char* name);
+    std::string runtimePath(const char* name) const
+    {
+        return QFile::encodeName(m_runtime->filePath(QString::fromLatin1(name))).toStdString();
+    }
+
+    std::unique_ptr<ScopedSettingsStore> m_store;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<CLinkMaskDlg> m_dialog;
+    testing::RecordingOpener m_opener;
+};
+
+void HelpAndBannersTest::init()
+{
+    m_store = std::make_unique<ScopedSettingsStore>();
+    // The session's own runtime folder: where the help files go.
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_opener = testing::RecordingOpener(true);
+    MessageBox::setUnattended(true);
+}
+
+void HelpAndBannersTest::cleanup()
+{
+    m_dialog.reset();
+    MessageBox::takeShown();
+    MessageBox::setUnattended(false);
+    m_runtime.reset();
+    m_store.reset();
+}
+
+CLinkMaskDlg* HelpAndBannersTest::shownDialog()
+{
+    WriteSetting(settings::kTerms, 1);
+    m_dialog = std::make_unique<CLinkMaskDlg>();
+    m_dialog->setUrlOpener(&m_opener);
+    m_dialog->OnInitDialog();
+    m_dialog->show();
+    QApplication::setActiveWindow(m_dialog.get());
+    if (!QTest::qWaitForWindowActive(m_dialog.get()))
+        return nullptr;
+    return m_dialog.get();
+}
+
+void HelpAndBannersTest::clickButton(const char* name)
+{
+    auto* button = m_dialog->findChild<CBitmapButton*>(QString::fromLatin1(name));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void HelpAndBannersTest::initialisationSetsThePartnerLink()
+{
+    QVERIFY(shownDialog());
+    QCOMPARE(PartnerLink(), std::string(branding::kDefaultPartnerLink));
+}
+
+void HelpAndBannersTest::bannerClickOpensThePartnerLink_data()
+{
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("top banner") << "topBanner";
+    QTest::newRow("bottom banner") << "bottomBanner";
+}
+
+void HelpAndBannersTest::bannerClickOpensThePartnerLink()
+{
+    QFETCH(QString, banner);
+    QVERIFY(shownDialog());
+    auto* label = m_dialog->findChild<CBannerLabel*>(banner);
+    QVERIFY(label);
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(m_opener.opened, std::vector<std::string> {PartnerLink()});
+    QCOMPARE(MessageBox::takeShown().size(), 0);
+    QVERIFY(m_dialog->isVisible());
+}
+
+void HelpAndBannersTest::bannerClickWithoutBrowserShowsTheAddress()
+{
+    QVERIFY(shownDialog());
+    m_opener.accept = false;
+    QTest::mouseClick(m_dialog->findChild<CBannerLabel*>(QStringLiteral("topBanner")), Qt::LeftButton, {},
+                      QPoint(5, 5));
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QString::fromLatin1(kBrowserFailed) + QString::fromStdString(PartnerLink()));
+    QVERIFY(m_dialog->isVisible());
+    QVERIFY(m_dialog->helpPagePath().empty());
+}
+
+void HelpAndBannersTest::helpWritesThePageAndOpensIt()
+{
+    QVERIFY(shownDialog());
+    clickButton("helpButton");
+    QCOMPARE(m_dialog->helpPagePath(), runtimePath("temp_linkveil_help.html"));
+    QCOMPARE(m_dialog->helpPicturePath(), runtimePath("temp_linkveil_gif.gif"));
+    QCOMPARE(m_opener.opened, std::vector<std::string> {m_dialog->helpPagePath()});
+    const QByteArray page = readFile(m_dialog->helpPagePath());
+    QCOMPARE(page.toStdString(), help::BuildHelpPage(PartnerLink()));
+    QVERIFY(page.startsWith("\r\n<HTML>"));
+    QCOMPARE(readFile(m_dialog->helpPicturePath()).toStdString(), std::string(help::HelpPicture()));
+    QCOMPARE(MessageBox::takeShown().size(), 0);
+}
+
+void HelpAndBannersTest::secondHelpReusesThePaths()
+{
+    QVERIFY(shownDialog());
+    clickButton("helpButton");
+    const std::string page = m_dialog->helpPagePath();
+    QFile::remove(QString::fromStdString(page));
+    // Asked again, the system would now name another folder.
+    QTemporaryDir other;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other.path()));
+    clickButton("helpButton");
+    QCOMPARE(m_dialog->helpPagePath(), page);
+    QVERIFY(exists(page));
+    QCOMPARE(m_opener.opened.size(), size_t(2));
+    QCOMPARE(QDir(other.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void HelpAndBannersTest::helpWithoutBrowserShowsOnlyTheHelpMessage()
+{
+    QVERIFY(shownDialog());
+    m_opener.accept = false;
+    clickButton("helpButton");
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("Unable to show help through your Internet browser"));
+    QVERIFY(exists(m_dialog->helpPagePath()));
+    QVERIFY(exists(m_dialog->helpPicturePath()));
+}
+
+void HelpAndBannersTest::cancelPathDeletesTheHelpFiles_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void HelpAndBannersTest::cancelPathDeletesTheHelpFiles()
+{
+    QFETCH(QString, how);
+    QVERIFY(shownDialog());
+    clickButton("helpButton");
+    const std::string page = m_dialog->helpPagePath();
+    const std::string picture = m_dialog->helpPicturePath();
+    QVERIFY(exists(page) && exists(picture));
+
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    else
+        QVERIFY(m_dialog->close());
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!exists(page));
+    QVERIFY(!exists(picture));
+}
+
+void HelpAndBannersTest::okPathLeavesTheHelpFiles()
+{
+    QVERIFY(shownDialog());
+    clickButton("helpButton");
+    auto* box = m_dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QVERIFY(exists(m_dialog->helpPagePath()));
+    QVERIFY(exists(m_dialog->helpPicturePath()));
+}
+
+void HelpAndBannersTest::cancelWithoutHelpDeletesNothing()
+{
+    QVERIFY(shownDialog());
+    // Files of that name from an earlier run are not this dialog's to delete.
+    const std::string page = runtimePath("temp_linkveil_help.html");
+    QFile file(QString::fromStdString(page));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QVERIFY(exists(page));
+}
+
+LINKVEIL_QTEST_MAIN(HelpAndBannersTest)
+#include "HelpAndBannersTest.moc"
