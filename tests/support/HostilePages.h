@@ -10,25 +10,12 @@
 
 namespace linkveil::testing {
 
-// Sizes. The engine in use today is the literal one, whose cost grows with (candidate
-// anchors x page length), and the sanitizer build runs it some forty times slower; these
-// keep each case to about a second in both. Raise them to the sizes in the comments when
-// the linear engine is in.
-#if defined(__SANITIZE_ADDRESS__)
-#define LINKVEIL_SLOW_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LINKVEIL_SLOW_BUILD 1
-#endif
-#endif
-constexpr std::size_t kRunBytes = 1 << 20; // runs that hold no candidate anchor: 1 MB already
-#ifndef LINKVEIL_SLOW_BUILD
-constexpr std::size_t kAnchorRunBytes = 20000; // a run where every tag is an anchor: 1 MB
-constexpr std::size_t kScriptNesting = 10000; // "<script" starts in a row: 10,000 already
-#else
-constexpr std::size_t kAnchorRunBytes = 5000; // 1 MB
-constexpr std::size_t kScriptNesting = 2000; // 10,000
-#endif
+// Sizes: a megabyte of each run, and 10,000 script starts in a row. (The literal
+// engine's cost grows with candidate anchors x page length; held to it, these would take
+// hours. Only the program's engine runs them.)
+constexpr std::size_t kRunBytes = 1 << 20;
+constexpr std::size_t kAnchorRunBytes = 1 << 20;
+constexpr std::size_t kScriptNesting = 10000;
 
 struct HostilePage
 {
