@@ -88,6 +88,15 @@ for program in linkveil linkveil-cli; do
     fi
 done
 
+# Resellers brand the installed program: its branding block must survive the stripping,
+# the marker at its start and its copy right after the 1060-byte block.
+marker='kqgda[iv164pzzmhqtkd27061c5148qhgwxvaj51pkylo6ufbxmevz2c7021'
+offsets=$(grep -aobF "$marker" "$root/usr/bin/linkveil" | cut -d: -f1 | tr '\n' ' ') || true
+read -r -a found <<<"$offsets"
+if [ "${#found[@]}" -ne 2 ] || [ $((found[1] - found[0])) -ne 1060 ]; then
+    fail "the packaged linkveil does not hold the branding block once (marker at: ${offsets:-nowhere})"
+fi
+
 cli=$root/usr/bin/linkveil-cli
 got=$("$cli" --version) || fail "linkveil-cli --version exited with $?"
 [ "$got" = "linkveil-cli $version" ] || fail "linkveil-cli --version printed '$got'"
