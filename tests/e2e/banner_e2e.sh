@@ -6,46 +6,13 @@
 set -euo pipefail
 program=$1
 shots=$2
-mkdir -p "$shots"
-
-for tool in Xvfb xdotool import xdpyinfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps installs it)"
-        exit 77
-    fi
-done
+failure_shot=banner-failure.png
+# shellcheck source=x11.sh
+source "$(dirname "$0")/x11.sh"
 
 readonly marker='kqgda[iv164pzzmhqtkd27061c5148qhgwxvaj51pkylo6ufbxmevz2c7021'
 readonly default_link='http://www.quorvane.example/linkveil/'
 readonly pattern_link='http://www.ambergate.example/affiliates/t.php?rid='
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$shots/banner-failure.png" 2>/dev/null || true
-    [ -f "$work/linkveil.log" ] && sed 's/^/  linkveil: /' "$work/linkveil.log" >&2
-    exit 1
-}
-
-# Polls a condition a bounded number of times; the bound only keeps a broken run from hanging.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 300); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
 
 # --- The block in the program file -------------------------------------------------------
 
@@ -110,11 +77,7 @@ with_random_address() {
 
 # --- Running a copy ----------------------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "the X server" grep -qs '[0-9]' "$work/display"
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-wait_for "the X server to answer" xdpyinfo >/dev/null 2>&1
+start_x_server -noreset
 
 # The stand-in opener: records its arguments, one per line, and succeeds.
 mkdir -p "$work/opener" "$work/no-opener"

@@ -5,48 +5,11 @@
 set -euo pipefail
 program=$1
 shots=$2
-mkdir -p "$shots"
+failure_shot=e2e-failure.png
+# shellcheck source=x11.sh
+source "$(dirname "$0")/x11.sh"
 
-for tool in Xvfb xdotool import xdpyinfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps installs it)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$shots/e2e-failure.png" 2>/dev/null || true
-    exit 1
-}
-
-# Polls a condition a bounded number of times; the bound only keeps a broken run from hanging.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 1 300); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
-
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "the X server" grep -q '[0-9]' "$work/display"
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-wait_for "the X server to answer" xdpyinfo >/dev/null 2>&1
+start_x_server
 
 # A fresh user: no settings except the page to process, one page with two affiliate links.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
