@@ -67,6 +67,22 @@ TEST(HostileSite, oddFileNamesAreProcessed)
         EXPECT_NE(tree.read(name).find("onMouseOver"), std::string::npos) << name;
 }
 
+// A write killed part-way may leave its temporary file beside the page; its name never
+// ends in a page extension, so later runs pass it over.
+TEST(HostileSite, temporaryFileLeftByAKilledWriteIsNoPage)
+{
+    TempTree tree;
+    tree.file("index.htm", kPage);
+    const std::string leftOver = ".index.htm.lvtmp-Ab12Cd";
+    tree.file(leftOver, kPage.substr(0, 30));
+    RecordingReporter reporter;
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.pagesChecked, 1);
+    EXPECT_EQ(result.updatesMade, 1);
+    EXPECT_EQ(tree.read(leftOver), kPage.substr(0, 30));
+}
+
 TEST(HostileSite, unreadableNameInMessageIsThePathAsGiven)
 {
     TempTree tree;
