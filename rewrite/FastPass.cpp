@@ -71,11 +71,46 @@ bool MatchesLower(const char* text, std::string_view lower)
     return true;
 }
 
-// The cleaned, lower-cased href value: line ends dropped, trimmed, one pair of quotes
-// taken off, trimmed again; "\"\"" for nothing. Line ends count as trimmed space, so
-// the ends can be found on the raw value before the line ends are dropped.
-// Returns where in raw the cleaned text starts.
-std::size_t CleanLowerValue(std::string_view raw, std::string& value)
+// Where the short address lies in a raw href value. The value the rules speak of is
+// the raw one with line ends dropped, trimmed, one pair of quotes taken off, trimmed
+// again and lower-cased; its short address runs up to its first "?", or up to its
+// first "/" from index 10 when that comes first. Line ends count as trimmed space, so
+// the ends can be found on the raw bytes, and lower-casing moves no "?" or "/": the
+// short address is found without building the value.
+struct ShortAddress
+{
+    bool found = false;
+    std::size_t begin = 0;   // in the raw value
+    std::size_t end = 0;     // in the raw value, line ends included
+    std::size_t escaped = 0; // its length once lower-cased and escaped
+};
+
+// Bytes that an address copies as they are (after lower-casing): not a line end, not
+// escaped, not "?" or "/", which end it.
+struct PlainBytes
+{
+    bool plain[256];
+};
+
+const PlainBytes& AddressBytes()
+{
+    static const PlainBytes table = [] {
+        PlainBytes t{};
+        for (int c = 0; c < 256; ++c) {
+            const char b = static_cast<char>(c);
+            t.plain[c] = EscapedByte(b).size() == 1 && b != '\r' && b != '\n' && b != '?' && b != '/';
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool IsPlain(const PlainBytes& table, char c)
+{
+    return table.plain[static_cast<unsigned char>(c)];
+}
+
+ShortAddress FindShortAddress(std::string_view raw)
 {
     auto trim = [](std::string_view t) {
         while (!t.empty() && IsTrimSpace(t.front()))
@@ -87,17 +122,47 @@ std::size_t CleanLowerValue(std::string_view raw, std::string& value)
     std::string_view v = trim(raw);
     if (v.size() > 1 && IsQuote(v.front()) && IsQuote(v.back()))
         v = trim(v.substr(1, v.size() - 2));
-    if (v.empty()) {
-        value = "\"\"";
-        return raw.size();
+
+    ShortAddress address;
+    address.begin = static_cast<std::size_t>(v.data() - raw.data());
+    std::size_t kept = 0; // index in the value
+    std::size_t escaped = 0;
+    bool slashSeen = false;
+    std::size_t slashEnd = 0, slashEscaped = 0;
+    const PlainBytes& plain = AddressBytes();
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (IsPlain(plain, v[k])) {
+            // A run of ordinary bytes: each is one byte of the address.
+            std::size_t run = k + 1;
+            while (run < v.size() && IsPlain(plain, v[run]))
+                ++run;
+            kept += run - k;
+            escaped += run - k;
+            k = run - 1;
+            continue;
+        }
+        const char c = v[k];
+        if (c == '\r' || c == '\n')
+            continue;
+        if (c == '?') {
+            if (kept == 0)
+                return address; // a value that starts with its query has no address
+            address.found = true;
+            // A "/" from index 10 on that comes before the "?" ends the address; the
+            // value is then longer than 10, as the rule asks.
+            address.end = address.begin + (slashSeen ? slashEnd : k);
+            address.escaped = slashSeen ? slashEscaped : escaped;
+            return address;
+        }
+        if (c == '/' && kept >= 10 && !slashSeen) {
+            slashSeen = true;
+            slashEnd = k;
+            slashEscaped = escaped;
+        }
+        escaped += EscapedByte(c).size();
+        ++kept;
     }
-    value.assign(v.data(), v.size());
-    for (char& c : value)
-        c = LowerAscii(c);
-    if (value.find_first_of("\r\n") != std::string::npos)
-        value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }),
-                    value.end());
-    return static_cast<std::size_t>(v.data() - raw.data());
+    return address;
 }
 
 // Horspool's search for "onmouseover" in any letter case: the byte under the pattern's
@@ -186,9 +251,8 @@ private:
         Pos start = 0;   // first byte of the raw value
         Pos rawEnd = 0;  // one past it
         bool hasQuery = false;
-        bool cleaned = false;
-        std::string value;   // cleaned and lower-cased
-        Pos valueAt = 0;     // where the cleaned value starts in the page
+        bool measured = false;
+        ShortAddress address;
     };
     HrefValue& ValueAt(Pos nameAt);
 
@@ -472,30 +536,16 @@ int FastPass<Pos>::Run(std::string& out)
         // inserting there would land inside the value.
         if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery || HasMouseOver(s, e))
             continue;
-        if (!href.cleaned) {
-            const std::string_view raw = m_text.substr(href.start, href.rawEnd - href.start);
-            href.valueAt = static_cast<Pos>(href.start + CleanLowerValue(raw, href.value));
-            href.cleaned = true;
+        if (!href.measured) {
+            href.address = FindShortAddress(m_text.substr(href.start, href.rawEnd - href.start));
+            href.measured = true;
         }
-        const std::string& value = href.value;
-        const std::size_t q = value.find('?');
-        if (q == std::string::npos || q < 1)
+        const ShortAddress& address = href.address;
+        if (!address.found)
             continue;
-        std::size_t length = q;
-        const std::size_t h = value.size() > 10 ? value.find('/', 10) : std::string::npos;
-        if (h != std::string::npos && h < q)
-            length = h;
-        // The short address's bytes in the page: the cleaned value dropped line ends.
-        std::size_t at = href.valueAt;
-        std::size_t escaped = 0;
-        for (std::size_t kept = 0; kept < length; ++at) {
-            if (t[at] == '\r' || t[at] == '\n')
-                continue;
-            escaped += EscapedByte(value[kept]).size();
-            ++kept;
-        }
-        rewrites.push_back(Rewrite{e, href.valueAt, static_cast<Pos>(at)});
-        newSize += kInsertedBefore.size() + escaped + kInsertedAfter.size() - 1;
+        rewrites.push_back(Rewrite{e, static_cast<Pos>(href.start + address.begin),
+                                   static_cast<Pos>(href.start + address.end)});
+        newSize += kInsertedBefore.size() + address.escaped + kInsertedAfter.size() - 1;
         ++count;
         // The ">" is gone, and with it a "-->" or "</script>" it ended.
         if (e >= 2 && t[e - 1] == '-' && t[e - 2] == '-')
@@ -513,26 +563,38 @@ int FastPass<Pos>::Run(std::string& out)
         std::vector<Pos>().swap(*list);
     std::vector<bool>().swap(m_closeDead);
     std::vector<bool>().swap(m_scriptEndDead);
-    out.resize(newSize);
-    char* to = out.data();
-    auto place = [&to](std::string_view bytes) {
-        std::memcpy(to, bytes.data(), bytes.size());
-        to += bytes.size();
-    };
+    out.clear();
+    out.reserve(newSize);
+    const PlainBytes& plain = AddressBytes();
     std::size_t copied = 0; // page bytes already placed
     for (const Rewrite& r : rewrites) {
-        place(m_text.substr(copied, r.tagEnd - copied));
-        place(kInsertedBefore);
-        for (Pos k = r.addressAt; k < r.addressEnd; ++k) {
-            if (t[k] != '\r' && t[k] != '\n') {
-                const char lower = LowerAscii(t[k]);
-                place(EscapedByte(lower));
+        out.append(t + copied, r.tagEnd - copied);
+        out += kInsertedBefore;
+        for (Pos k = r.addressAt; k < r.addressEnd;) {
+            if (t[k] == '\r' || t[k] == '\n') {
+                ++k;
+                continue;
             }
+            const std::string_view escaped = EscapedByte(t[k]);
+            if (escaped.size() > 1) {
+                out += escaped;
+                ++k;
+                continue;
+            }
+            // A run that goes over as it is, lower-cased.
+            Pos run = k + 1;
+            while (run < r.addressEnd && (IsPlain(plain, t[run]) || t[run] == '?' || t[run] == '/'))
+                ++run;
+            const std::size_t from = out.size();
+            out.append(t + k, run - k);
+            for (std::size_t i = from; i < out.size(); ++i)
+                out[i] = LowerAscii(out[i]);
+            k = run;
         }
-        place(kInsertedAfter);
+        out += kInsertedAfter;
         copied = static_cast<std::size_t>(r.tagEnd) + 1;
     }
-    place(m_text.substr(copied));
+    out.append(t + copied, m_text.size() - copied);
     return count;
 }
 
