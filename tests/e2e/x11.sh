@@ -27,11 +27,12 @@ fail() {
     exit 1
 }
 
-# Polls a condition a bounded number of times; the bound only keeps a broken run from hanging.
+# Polls a condition for up to a minute; the bound only keeps a broken run from hanging,
+# and is generous because a loaded machine can take long to show a window.
 wait_for() {
     local what=$1
     shift
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 600); do
         if "$@"; then return 0; fi
         sleep 0.1
     done
