@@ -14,6 +14,7 @@
 //   lay inside a comment stays there. That makes every search below a cursor that
 //   only moves forward, over marker lists built once.
 
+#include "rewrite/ByteRules.h"
 #include "rewrite/LinkMask.h"
 
 #include <algorithm>
@@ -44,20 +45,9 @@ int CountTrailingZeros(unsigned mask)
 #endif
 }
 
-bool IsSeparator(char c)
-{
-    return static_cast<signed char>(c) <= 32;
-}
-
-bool IsQuote(char c)
-{
-    return c == '"' || c == '\'';
-}
-
-bool IsTrimSpace(char c)
-{
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+using rules::IsQuote;
+using rules::IsSeparator;
+using rules::IsTrimSpace;
 
 // Whether text at pos starts with `lower`, compared in lower case; the caller
 // guarantees the bytes exist.
@@ -219,6 +209,25 @@ private:
     static constexpr Pos kNone = static_cast<Pos>(-1);
     static constexpr std::string_view kMouseOver = "onmouseover";
 
+    // "The next position at or after `at` where something is found", for positions
+    // asked in increasing order: a hit is kept until the scan passes it, and a miss
+    // holds for the rest of the page.
+    struct ForwardCache
+    {
+        Pos found = 0;
+        bool valid = false;
+
+        template <class Find>
+        Pos Next(Pos at, Find find)
+        {
+            if (!valid || (found != kNone && found < at)) {
+                found = find(at);
+                valid = true;
+            }
+            return found;
+        }
+    };
+
     // Cursors of one caller of the comment test; each caller asks about positions that
     // never decrease, so each cursor only moves forward.
     struct CommentCursor
@@ -278,33 +287,16 @@ private:
     std::size_t m_scriptEnd = 0;
     CommentCursor m_endCursor;
 
-    Pos m_gt = 0;
-    bool m_gtValid = false;
-    Pos m_hrefFound = 0;
-    bool m_hrefValid = false;
+    ForwardCache m_nextGt;
+    ForwardCache m_nextHref;
     Pos m_mouseOverFound = kNone;
     std::size_t m_mouseOverSearched = 0;
-    Pos m_nextQuote[2] = {0, 0};
-    bool m_nextQuoteValid[2] = {false, false};
-    Pos m_valueStop = 0; // next ' ' or '>'
-    bool m_valueStopValid = false;
-    Pos m_nextQuery = 0;
-    bool m_nextQueryValid = false;
+    ForwardCache m_nextQuote[2]; // '"', '\''
+    ForwardCache m_valueStop;    // next ' ' or '>'
+    ForwardCache m_nextQuery;
 
     HrefValue m_href;
 };
-
-// Forward-only "next occurrence" helper shared by the single-byte caches.
-template <class Pos, class Find>
-Pos CachedNext(Pos at, Pos& found, bool& valid, Find find)
-{
-    constexpr Pos kNone = static_cast<Pos>(-1);
-    if (!valid || (found != kNone && found < at)) {
-        found = find(at);
-        valid = true;
-    }
-    return found;
-}
 
 // One pass over the page finds every "<" and ">" (sixteen bytes at a time where the
 // processor allows) and keeps the markers and anchor starts the rules look at.
@@ -434,7 +426,7 @@ bool FastPass<Pos>::HasMouseOver(Pos s, Pos e)
 template <class Pos>
 Pos FastPass<Pos>::NextHref(Pos from)
 {
-    return CachedNext<Pos>(from, m_hrefFound, m_hrefValid, [this](Pos at) {
+    return m_nextHref.Next(from, [this](Pos at) {
         for (Pos eq = FindByte(at + 4, '='); eq != kNone; eq = FindByte(eq + 1, '=')) {
             if (MatchesLower(m_text.data() + eq - 4, "href"))
                 return static_cast<Pos>(eq - 4);
@@ -468,13 +460,14 @@ typename FastPass<Pos>::HrefValue& FastPass<Pos>::ValueAt(Pos nameAt)
     const char first = m_text[p];
     if (IsQuote(first)) {
         const int which = first == '"' ? 0 : 1;
-        const Pos q = CachedNext<Pos>(static_cast<Pos>(p + 1), m_nextQuote[which], m_nextQuoteValid[which],
-                                      [this, first](Pos at) { return FindByte(at, first); });
+        const Pos q = m_nextQuote[which].Next(static_cast<Pos>(p + 1), [this, first](Pos at) {
+            return FindByte(at, first);
+        });
         if (q == kNone || static_cast<std::size_t>(q) + 2 >= L)
             return m_href;
         rawEnd = static_cast<std::size_t>(q) + 1;
     } else {
-        const Pos stop = CachedNext<Pos>(static_cast<Pos>(p), m_valueStop, m_valueStopValid, [this](Pos at) {
+        const Pos stop = m_valueStop.Next(static_cast<Pos>(p), [this](Pos at) {
             const Pos space = FindByte(at, ' ');
             const Pos gt = FindByte(at, '>');
             return std::min(space, gt); // kNone is the largest value
@@ -483,8 +476,7 @@ typename FastPass<Pos>::HrefValue& FastPass<Pos>::ValueAt(Pos nameAt)
             return m_href;
         rawEnd = stop;
     }
-    const Pos query = CachedNext<Pos>(static_cast<Pos>(p), m_nextQuery, m_nextQueryValid,
-                                      [this](Pos at) { return FindByte(at, '?'); });
+    const Pos query = m_nextQuery.Next(static_cast<Pos>(p), [this](Pos at) { return FindByte(at, '?'); });
     m_href.found = true;
     m_href.start = static_cast<Pos>(p);
     m_href.rawEnd = static_cast<Pos>(rawEnd);
@@ -504,7 +496,6 @@ template <class Pos>
 int FastPass<Pos>::Run(std::string& out)
 {
     const char* t = m_text.data();
-    int count = 0;
     // Decide every rewrite first, then build the new page once at its exact size: no
     // growing buffer that briefly holds twice the page. A rewrite is remembered by
     // where its short address lies in the page; it is lower-cased and escaped again
@@ -521,7 +512,7 @@ int FastPass<Pos>::Run(std::string& out)
         const Pos s = m_anchors[next++];
         if (static_cast<std::size_t>(s) + 4 >= m_size)
             break;
-        const Pos e = CachedNext<Pos>(s, m_gt, m_gtValid, [this](Pos at) { return FindByte(at, '>'); });
+        const Pos e = m_nextGt.Next(s, [this](Pos at) { return FindByte(at, '>'); });
         if (e == kNone)
             break;
 
@@ -545,7 +536,6 @@ int FastPass<Pos>::Run(std::string& out)
         rewrites.push_back(Rewrite{e, static_cast<Pos>(href.start + address.begin),
                                    static_cast<Pos>(href.start + address.end)});
         newSize += kInsertedBefore.size() + address.escaped + kInsertedAfter.size() - 1;
-        ++count;
         // The ">" is gone, and with it a "-->" or "</script>" it ended.
         if (e >= 2 && t[e - 1] == '-' && t[e - 2] == '-')
             Kill(m_closes, m_closeDead, e - 2);
@@ -555,7 +545,7 @@ int FastPass<Pos>::Run(std::string& out)
         while (next < m_anchors.size() && m_anchors[next] <= e)
             ++next;
     }
-    if (count == 0)
+    if (rewrites.empty())
         return 0;
     // The markers have done their work; give their memory back before the new page.
     for (auto* list : {&m_anchors, &m_opens, &m_closes, &m_scripts, &m_scriptEnds})
@@ -594,7 +584,7 @@ int FastPass<Pos>::Run(std::string& out)
         copied = static_cast<std::size_t>(r.tagEnd) + 1;
     }
     out.append(t + copied, m_text.size() - copied);
-    return count;
+    return static_cast<int>(rewrites.size());
 }
 
 } // namespace
@@ -603,9 +593,9 @@ int LinkMaskPass(std::string& page)
 {
     std::string out;
     int count;
-    // 32-bit positions halve the index; they must also hold the escaped short
-    // addresses, which can be up to six times the bytes they come from.
-    if (page.size() < static_cast<std::size_t>(UINT32_MAX) / 8)
+    // 32-bit positions halve the index; the margin keeps position arithmetic such as
+    // at + 4 clear of the value that stands for "none".
+    if (page.size() < static_cast<std::size_t>(UINT32_MAX) - 16)
         count = FastPass<std::uint32_t>(page).Run(out);
     else
         count = FastPass<std::uint64_t>(page).Run(out);

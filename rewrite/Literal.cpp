@@ -1,5 +1,6 @@
 #include "rewrite/Literal.h"
 
+#include "rewrite/ByteRules.h"
 #include "rewrite/LinkMask.h"
 
 namespace linkveil::literal {
@@ -8,21 +9,9 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-// Bytes up to 32, read as signed: controls, space and every byte from 0x80 up.
-bool IsSeparator(char c)
-{
-    return static_cast<signed char>(c) <= 32;
-}
-
-bool IsQuote(char c)
-{
-    return c == 0x22 /* '"' */ || c == 0x27 /* '\'' */;
-}
-
-bool IsTrimSpace(char c)
-{
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+using rules::IsQuote;
+using rules::IsSeparator;
+using rules::IsTrimSpace;
 
 std::string Trim(const std::string& text)
 {
