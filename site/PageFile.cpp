@@ -1,6 +1,7 @@
 #include "site/PageFile.h"
 
 #include "rewrite/LinkMask.h"
+#include "site/Messages.h"
 #include "site/PageFileHooks.h"
 #include "site/Reporter.h"
 
@@ -26,8 +27,8 @@ std::function<void(const std::string& path)> hooks::afterPageRead;
 
 namespace {
 
-constexpr const char* kReadFailed = "Unable to read file: %s";
-constexpr const char* kWriteFailed = "Failed to write file %s";
+using messages::kReadFailed;
+using messages::kWriteFailed;
 
 // The read buffer of the original was file size + 4 in a 32-bit size.
 constexpr std::uint64_t kMaxPageSize = UINT32_MAX - 4;

@@ -1,6 +1,13 @@
 #include "site/Reporter.h"
 
+#include <cstring>
+
 namespace linkveil {
+
+void Reporter::failure(const Failure& failure)
+{
+    error(FormatMessage(failure.pattern, failure.subject));
+}
 
 std::string FormatMessage(const std::string& pattern, const std::string& text)
 {
@@ -10,9 +17,15 @@ std::string FormatMessage(const std::string& pattern, const std::string& text)
     return pattern.substr(0, slot) + text + pattern.substr(slot + 2);
 }
 
-void ShowErrorFormatted(Reporter& reporter, const std::string& pattern, const std::string& text)
+void ShowErrorFormatted(Reporter& reporter, const std::string& pattern, const std::string& text,
+                        const std::string& reason)
 {
-    reporter.error(FormatMessage(pattern, text));
+    reporter.failure(Failure{pattern, text, reason});
+}
+
+std::string SystemReason(int error)
+{
+    return error == 0 ? std::string() : std::string(std::strerror(error));
 }
 
 } // namespace linkveil

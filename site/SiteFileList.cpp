@@ -1,5 +1,6 @@
 #include "site/SiteFileList.h"
 
+#include "site/Messages.h"
 #include "site/Paths.h"
 #include "site/Reporter.h"
 
@@ -110,7 +111,7 @@ bool SiteFileList::ScanFolder(std::string folder)
         folder += kSeparator;
     const fs::path searched = folder.empty() ? fs::path(".") : fs::path(folder);
     const auto fail = [&] {
-        ShowErrorFormatted(m_reporter, "Unable to scan folder \n\n%s",
+        ShowErrorFormatted(m_reporter, messages::kScanFailed,
                            folder.empty() ? std::string(".") + kSeparator : folder);
         return false;
     };
@@ -144,7 +145,7 @@ bool SiteFileList::AddFoundEntry(const std::string& folder, const FoundItem& ite
         return true;
 
     if (count() >= kMaxSiteEntries) {
-        m_reporter.error("There are too many files for this sofware to handle");
+        ShowErrorFormatted(m_reporter, messages::kTooManyFiles, {});
         return false;
     }
 

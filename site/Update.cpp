@@ -1,5 +1,6 @@
 #include "site/Update.h"
 
+#include "site/Messages.h"
 #include "site/PageFile.h"
 #include "site/Paths.h"
 #include "site/Reporter.h"
@@ -101,7 +102,7 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
             pages = SitePages(list);
         }
         if (pages.empty()) {
-            ShowErrorFormatted(reporter, "There are no web pages in the folder\n%s", FolderForMessage(fileName));
+            ShowErrorFormatted(reporter, messages::kNoPages, FolderForMessage(fileName));
             return result;
         }
         const int total = static_cast<int>(pages.size());

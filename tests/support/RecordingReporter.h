@@ -21,6 +21,11 @@ public:
     };
 
     void error(const std::string& text) override { messages.push_back({Kind::Error, text}); }
+    void failure(const Failure& failure) override
+    {
+        failures.push_back(failure);
+        Reporter::failure(failure);
+    }
     void information(const std::string& text) override { messages.push_back({Kind::Information, text}); }
     bool question(const std::string& text) override
     {
@@ -58,6 +63,7 @@ public:
     }
 
     std::vector<Message> messages;
+    std::vector<Failure> failures; // those reported with their parts, also in messages
     std::deque<bool> answers;
 };
 
