@@ -82,8 +82,9 @@ bool SiteEntryLess(const std::string& a, const std::string& b)
     return a < b;
 }
 
-SiteFileList::SiteFileList(Reporter& reporter)
+SiteFileList::SiteFileList(Reporter& reporter, int maxEntries)
     : m_reporter(reporter)
+    , m_maxEntries(maxEntries)
 {
 }
 
@@ -99,7 +100,7 @@ bool SiteFileList::ScanSite(const std::string& filePath)
 void SiteFileList::Reset(const std::string& siteRoot)
 {
     m_entries.clear();
-    m_entries.reserve(kMaxSiteEntries);
+    m_entries.reserve(static_cast<std::size_t>(std::min(m_maxEntries, kMaxSiteEntries)));
     m_siteRoot = siteRoot;
 }
 
@@ -144,7 +145,7 @@ bool SiteFileList::AddFoundEntry(const std::string& folder, const FoundItem& ite
     if (isFolder && PathExists(m_siteRoot + item.name + kSeparator + item.name))
         return true;
 
-    if (count() >= kMaxSiteEntries) {
+    if (count() >= m_maxEntries) {
         ShowErrorFormatted(m_reporter, messages::kTooManyFiles, {});
         return false;
     }

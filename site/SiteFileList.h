@@ -38,7 +38,8 @@ bool SiteEntryLess(const std::string& a, const std::string& b);
 class SiteFileList
 {
 public:
-    explicit SiteFileList(Reporter& reporter);
+    // At most maxEntries items are listed; one more ends the scan with "There are too many files ...".
+    explicit SiteFileList(Reporter& reporter, int maxEntries = kMaxSiteEntries);
 
     // Lists the folder that holds filePath. False after "Unable to scan folder ..." or
     // "There are too many files ..."; the list is then incomplete and unsorted.
@@ -60,6 +61,7 @@ public:
 
 private:
     Reporter& m_reporter;
+    int m_maxEntries;
     std::vector<SiteFileEntry> m_entries;
     std::string m_siteRoot;
 };

@@ -96,7 +96,7 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
     } else {
         std::vector<std::string> pages;
         {
-            SiteFileList list(reporter);
+            SiteFileList list(reporter, options.maxItems);
             if (!list.ScanSite(fileName))
                 return result;
             pages = SitePages(list);

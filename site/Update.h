@@ -3,6 +3,8 @@
 // selected file's site, with the summary or failure reported through the reporter.
 // The caller checks that a file is selected, stores its settings and shows a wait cursor.
 
+#include "site/SiteFileList.h"
+
 #include <functional>
 #include <string>
 
@@ -14,6 +16,8 @@ struct UpdateOptions
 {
     // Runs everything but writes no page; the summary says what would have been made.
     bool dryRun = false;
+    // The most items a site may list (files and folders); the dialog keeps the default.
+    int maxItems = kMaxSiteEntries;
     // Called after each page that was handled, with its full path and rewrite count.
     std::function<void(const std::string& path, int count)> pageDone;
     // Called as a whole-site run goes: pages done of pages to do, first with done 0.
