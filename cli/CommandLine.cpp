@@ -1,24 +1,23 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Console.h"
+#include "cli/Options.h"
+#include "site/Messages.h"
 #include "site/Paths.h"
 #include "site/Reporter.h"
 #include "site/Update.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QStringList>
-
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
 #define LINKVEIL_ISATTY(f) _isatty(_fileno(f))
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #define LINKVEIL_ISATTY(f) isatty(fileno(f))
 #endif
@@ -29,29 +28,38 @@ namespace {
 
 constexpr char kProgram[] = "linkveil-cli";
 
-constexpr char kUsageLine[] = "Usage: linkveil-cli [--site] [--dry-run] [--verbose] [--quiet] PAGE\n";
-constexpr char kUsageHint[] = "Try 'linkveil-cli --help' for more information.\n";
-
-constexpr char kHelpTail[] =
-    "\n"
-    "Exit status:\n"
-    "  0  the run completed; its summary went to standard output\n"
-    "  1  the run ended on a failure (a page could not be read or written, the site\n"
-    "     could not be listed or holds no page); the message went to standard error\n"
-    "  2  usage error: missing or extra argument, unknown option, or --quiet with\n"
-    "     --verbose\n"
-    "\n"
-    "Examples:\n"
-    "  linkveil-cli site/index.html                 rewrite one page\n"
-    "  linkveil-cli --site site/index.html          rewrite every page of the site\n"
-    "  linkveil-cli --site --dry-run --verbose site/\n"
-    "                                               show what would change, page by page\n";
-
-void Write(std::FILE* stream, const std::string& text)
+void WriteError(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
+
+// Standard output, keeping the first failure to write it. A summary that never arrived
+// must not pass for a completed run; a reader that has seen enough and closed the pipe
+// (| head) is no failure, though.
+class Output
+{
+public:
+    void write(const std::string& text)
+    {
+        errno = 0;
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        if ((!written || std::fflush(stdout) != 0) && m_error == 0)
+            m_error = errno != 0 ? errno : EIO;
+    }
+    // Says why output was lost, unless it went to a closed pipe. True when it did say so.
+    bool reportLoss() const
+    {
+        if (m_error == 0 || m_error == EPIPE)
+            return false;
+        WriteError(std::string(kProgram) + ": Failed to write to standard output: " + SystemReason(m_error)
+                   + "\n");
+        return true;
+    }
+
+private:
+    int m_error = 0;
+};
 
 // "pages done of total" on one line of a terminal's standard error, rewritten in place.
 class TerminalProgress
@@ -65,7 +73,7 @@ public:
     {
         if (!m_enabled)
             return;
-        Write(stderr, "\r" + std::to_string(done) + " of " + std::to_string(total) + " pages checked");
+        WriteError("\r" + std::to_string(done) + " of " + std::to_string(total) + " pages checked");
         m_shown = true;
     }
     // Takes the line away before any other output, so messages never land after it.
@@ -73,7 +81,7 @@ public:
     {
         if (!m_shown)
             return;
-        Write(stderr, "\r\033[K");
+        WriteError("\r\033[K");
         m_shown = false;
     }
 
@@ -85,67 +93,76 @@ private:
 class ConsoleReporter : public Reporter
 {
 public:
-    ConsoleReporter(bool quiet, TerminalProgress& progress)
-        : m_quiet(quiet)
+    ConsoleReporter(const CliSettings& settings, Output& output, TerminalProgress& progress)
+        : m_settings(settings)
+        , m_output(output)
         , m_progress(progress)
     {
     }
+    // Set when the one page of a run is to be named: its summary line names it then.
+    void nameSummary(const std::string& path) { m_summaryName = path; }
+    // Set when PAGE is a folder given without --site: its read failure says what to do.
+    void hintFolder(const std::string& path) { m_folder = path; }
+
     void error(const std::string& text) override
     {
         m_progress.clear();
-        Write(stderr, std::string(kProgram) + ": " + text + "\n");
+        WriteError(std::string(kProgram) + ": " + OneLine(text) + "\n");
+    }
+    void failure(const Failure& failure) override
+    {
+        Failure shown = failure;
+        std::string hint;
+        if (!m_folder.empty() && failure.pattern == messages::kReadFailed && failure.subject == m_folder) {
+            if (shown.reason.empty())
+                shown.reason = SystemReason(EISDIR);
+            hint = " (use --site to process the web site in it)";
+        }
+        m_progress.clear();
+        WriteError(std::string(kProgram) + ": " + FailureLine(shown, m_settings.maxItems) + hint + "\n");
     }
     void information(const std::string& text) override
     {
-        if (m_quiet)
+        if (m_settings.quiet)
             return;
         m_progress.clear();
-        Write(stdout, text + "\n");
+        const std::string name
+            = m_summaryName.empty() ? std::string() : EscapeControlBytes(m_summaryName) + ": ";
+        m_output.write(name + SummaryLines(text));
     }
     // There is nobody to ask in a script: the default answer, No.
     bool question(const std::string&) override { return false; }
 
 private:
-    bool m_quiet;
+    const CliSettings& m_settings;
+    Output& m_output;
     TerminalProgress& m_progress;
+    std::string m_summaryName;
+    std::string m_folder;
 };
 
 int UsageError(const std::string& problem)
 {
-    Write(stderr, std::string(kProgram) + ": " + problem + "\n" + kUsageLine + kUsageHint);
+    WriteError(std::string(kProgram) + ": " + problem + "\n" + UsageText());
     return kExitUsage;
 }
 
-struct Arguments
+// A closed standard stream's number would go to the next file opened, a page among them,
+// and output meant for the stream would land in the page. Each is held open instead, on
+// a descriptor that refuses writes, so a summary sent to a closed standard output fails.
+void HoldStandardStreams()
 {
-    QStringList options; // for the option parser, the program's name first
-    std::vector<std::string> pages; // PAGE arguments, the bytes exactly as given
-    std::string undecodable; // the first option that is not valid text, as given
-};
-
-// Splits the command line before anything decodes it: a file name need not be valid
-// UTF-8, and decoding would turn such a name into one that does not exist. An argument
-// that starts with "-" is an option until "--", which ends the options.
-Arguments SplitArguments(int argc, char** argv)
-{
-    Arguments split;
-    split.options << QString::fromLatin1(kProgram);
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            const QString option = QString::fromLocal8Bit(argv[i]);
-            // Decoding would put a replacement character in the message about it.
-            if (split.undecodable.empty() && option.toLocal8Bit().toStdString() != argument)
-                split.undecodable = argument;
-            split.options << option;
-        } else {
-            split.pages.push_back(argument);
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                dup2(held, fd);
+                close(held);
+            }
         }
     }
-    return split;
+#endif
 }
 
 // The page path as the run takes it: native bytes; a bare name gets the current folder
@@ -165,82 +182,58 @@ std::string PagePath(std::string path, bool wholeSite)
 
 int RunCommandLine(int argc, char** argv)
 {
-    const Arguments arguments = SplitArguments(argc, argv);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion("1.0");
+    HoldStandardStreams();
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    const CliSettings& settings = parsed.settings;
+    if (!parsed.problem.empty())
+        return UsageError(parsed.problem);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Gives every affiliate link of a web page status-bar handlers that show only a short\n"
-        "address. Rewrites PAGE in place, or with --site every .htm, .html and .php file in\n"
-        "PAGE's folder and all its subfolders. A page is written only when a link in it\n"
-        "changed. Messages go to standard error, the summary to standard output.");
-    parser.addPositionalArgument("PAGE",
-                                 "The page file to rewrite; with --site, any file in the site's top folder, "
-                                 "or that folder itself. Put -- before a PAGE that starts with -.");
-    const QCommandLineOption siteOption("site", "Process the entire web site of PAGE's folder.");
-    const QCommandLineOption dryRunOption("dry-run", "Write no page; report what would change.");
-    const QCommandLineOption verboseOption("verbose", "Print each page checked with its number of updates.");
-    const QCommandLineOption quietOption("quiet", "Print nothing but error messages.");
-    parser.addOptions({siteOption, dryRunOption, verboseOption, quietOption});
-    // Our own help and version options: Qt's add a "-v" that reads like --verbose and a
-    // --help-all about Qt's own options, which this program does not take.
-    const QCommandLineOption helpOption(QStringList{"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption versionOption("version", "Show the version and exit.");
-    parser.addOptions({helpOption, versionOption});
-
-    // "-dash.htm" is one unknown option, not the letters d, a, s, h...
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-
-    if (!arguments.undecodable.empty())
-        return UsageError("Unknown option '"
-                          + arguments.undecodable.substr(arguments.undecodable.find_first_not_of('-')) + "'.");
-    if (!parser.parse(arguments.options))
-        return UsageError(parser.errorText().toStdString());
-    if (parser.isSet(helpOption)) {
-        // Qt's first line names the program by the path it was started with.
-        std::string help = parser.helpText().toStdString();
-        help.replace(0, help.find('\n') + 1, std::string(kUsageLine) + "\n");
-        Write(stdout, help + kHelpTail);
-        return kExitCompleted;
+    Output output;
+    if (settings.help || settings.version) {
+        output.write(settings.help ? HelpText() : std::string(kProgram) + " 1.0\n");
+        return output.reportLoss() ? kExitFailed : kExitCompleted;
     }
-    if (parser.isSet(versionOption)) {
-        Write(stdout, std::string(kProgram) + " 1.0\n");
-        return kExitCompleted;
-    }
-    if (arguments.pages.empty())
+    if (settings.pages.empty())
         return UsageError("Missing PAGE.");
-    if (arguments.pages.size() > 1)
-        return UsageError("Only one PAGE may be given; extra argument '" + arguments.pages[1] + "'.");
-    if (arguments.pages.front().empty())
+    if (settings.pages.size() > 1)
+        return UsageError("Only one PAGE may be given; extra argument '"
+                          + EscapeControlBytes(settings.pages[1]) + "'.");
+    if (settings.pages.front().empty())
         return UsageError("PAGE is empty.");
-    const bool quiet = parser.isSet(quietOption);
-    const bool verbose = parser.isSet(verboseOption);
-    if (quiet && verbose)
+    if (settings.quiet && settings.verbose)
         return UsageError("--quiet and --verbose cannot be used together.");
 
-    const bool wholeSite = parser.isSet(siteOption);
-    const bool dryRun = parser.isSet(dryRunOption);
-    TerminalProgress progress(wholeSite && !quiet && LINKVEIL_ISATTY(stderr));
-    ConsoleReporter reporter(quiet, progress);
+    const std::string page = PagePath(settings.pages.front(), settings.site);
+    TerminalProgress progress(settings.site && !settings.quiet && LINKVEIL_ISATTY(stderr));
+    ConsoleReporter reporter(settings, output, progress);
+    std::error_code ec;
+    if (!settings.site && std::filesystem::is_directory(page, ec))
+        reporter.hintFolder(page);
 
     UpdateOptions options;
-    options.dryRun = dryRun;
+    options.dryRun = settings.dryRun;
+    options.maxItems = settings.maxItems;
     options.progress = [&](int done, int total) { progress.show(done, total); };
-    // A dry run always names the pages it would change; --verbose names every page.
-    if (verbose || (dryRun && !quiet)) {
+    // A dry run names the pages it would change; --verbose names every page. The one page
+    // of a single-page run is named on its summary line instead of on a line of its own.
+    if (settings.verbose || (settings.dryRun && !settings.quiet)) {
         options.pageDone = [&](const std::string& path, int count) {
-            if (!verbose && count == 0)
+            if (!settings.verbose && count == 0)
                 return;
+            if (!settings.site) {
+                reporter.nameSummary(path);
+                return;
+            }
             progress.clear();
-            Write(stdout, path + ": " + UpdateSummary(false, 1, count, dryRun) + "\n");
+            output.write(EscapeControlBytes(path) + ": " + UpdateSummary(false, 1, count, settings.dryRun)
+                         + "\n");
         };
     }
 
-    const UpdateResult result = RunUpdateCore(PagePath(arguments.pages.front(), wholeSite), wholeSite, reporter, options);
+    const UpdateResult result = RunUpdateCore(page, settings.site, reporter, options);
     progress.clear();
-    return result.completed ? kExitCompleted : kExitFailed;
+    const bool outputLost = output.reportLoss();
+    return result.completed && !outputLost ? kExitCompleted : kExitFailed;
 }
 
 } // namespace linkveil

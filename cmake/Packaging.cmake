@@ -5,7 +5,7 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS linkveil linkveil-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS linkveil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}) # linkveil-cli: cli/CMakeLists.txt
 
 if(UNIX AND NOT APPLE)
     set(_packaging ${PROJECT_SOURCE_DIR}/packaging)

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the real linkveil-cli with its arguments passed as raw bytes (no decoding on the way,
 // so a name that is not valid UTF-8 arrives as it is) and gives back its exit status and
-// everything it wrote to standard output and standard error.
+// everything it wrote to standard output and standard error. Standard output can also be
+// closed, full, or a pipe nobody reads.
 
 #include <string>
 #include <vector>
@@ -18,20 +19,35 @@ namespace linkveil::testing {
 struct CliRun
 {
     int exitCode = -1; // -1: the program did not end by itself
+    int signal = 0;    // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
 
 enum class CliStderr { Pipe, Terminal };
 
+enum class CliStdout {
+    Pipe,              // read by the test
+    Closed,            // as after >&-
+    Full,              // /dev/full: every write fails with ENOSPC
+    BrokenPipe,        // a pipe whose reader has gone; SIGPIPE as the shell leaves it
+    BrokenPipeIgnored, // the same with SIGPIPE ignored, so writes fail with EPIPE
+};
+
 inline CliRun RunCli(const std::vector<std::string>& arguments,
-                     const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe)
+                     const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe,
+                     CliStdout stdoutKind = CliStdout::Pipe)
 {
     CliRun run;
     int output[2];
     int error[2]; // [0] read by us, [1] given to the program
     if (pipe(output) != 0)
         return run;
+    const bool brokenPipe = stdoutKind == CliStdout::BrokenPipe || stdoutKind == CliStdout::BrokenPipeIgnored;
+    if (brokenPipe) { // the reader goes before the program starts, so its first write finds it gone
+        close(output[0]);
+        output[0] = open("/dev/null", O_RDONLY);
+    }
     if (stderrKind == CliStderr::Terminal ? openpty(&error[0], &error[1], nullptr, nullptr, nullptr) != 0
                                           : pipe(error) != 0)
         return run;
@@ -39,6 +55,13 @@ inline CliRun RunCli(const std::vector<std::string>& arguments,
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
         dup2(error[1], STDERR_FILENO);
+        if (stdoutKind == CliStdout::Closed) {
+            close(STDOUT_FILENO);
+        } else if (stdoutKind == CliStdout::Full) {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, STDOUT_FILENO);
+        }
+        signal(SIGPIPE, stdoutKind == CliStdout::BrokenPipeIgnored ? SIG_IGN : SIG_DFL);
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0)
@@ -84,6 +107,8 @@ inline CliRun RunCli(const std::vector<std::string>& arguments,
         return run;
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
     return run;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,10 +17,11 @@ namespace {
 
 using testing::CliRun;
 using testing::CliStderr;
+using testing::CliStdout;
 using testing::RunCli;
 using testing::TempTree;
 
-const std::string kUsage = "Usage: linkveil-cli [--site] [--dry-run] [--verbose] [--quiet] PAGE\n"
+const std::string kUsage = "Usage: linkveil-cli [OPTION]... PAGE\n"
                            "Try 'linkveil-cli --help' for more information.\n";
 
 std::string Page(int anchors)
@@ -67,36 +69,116 @@ TEST_P(CliUsage, ExitsWithTwoAndTheUsageOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
-    ::testing::Values(UsageCase{"NoPage", {}, "Missing PAGE."},
-                      UsageCase{"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
-                      UsageCase{"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
-                      UsageCase{"EmptyPage", {""}, "PAGE is empty."},
-                      UsageCase{"UnknownOption", {"--recursive", "a.htm"}, "Unknown option 'recursive'."},
-                      UsageCase{"UnknownShortOption", {"-s", "a.htm"}, "Unknown option 's'."},
-                      UsageCase{"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option 'dash.htm'."},
-                      UsageCase{"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
-                      UsageCase{"ExtraArgumentNamedByItsBytes",
-                                {"a.htm", "b\xFF\n\xC3(.htm"},
-                                "Only one PAGE may be given; extra argument 'b\xFF\n\xC3(.htm'."},
-                      UsageCase{"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option 'sit\xE9'."},
-                      UsageCase{"QuietWithVerbose",
-                                {"--quiet", "--verbose", "a.htm"},
-                                "--quiet and --verbose cannot be used together."}),
+    ::testing::Values(
+        UsageCase{"NoPage", {}, "Missing PAGE."},
+        UsageCase{"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
+        UsageCase{"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
+        UsageCase{"EmptyPage", {""}, "PAGE is empty."},
+        UsageCase{"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
+        UsageCase{"QuietWithVerbose",
+                  {"--quiet", "--verbose", "a.htm"},
+                  "--quiet and --verbose cannot be used together."},
+        // Unknown options are named as they were typed, dashes and all.
+        UsageCase{"UnknownOption", {"--recursive", "a.htm"}, "Unknown option '--recursive'."},
+        UsageCase{"UnknownShortOption", {"-s", "a.htm"}, "Unknown option '-s'."},
+        UsageCase{"ShortVIsNoVerbose", {"-v", "a.htm"}, "Unknown option '-v'."},
+        UsageCase{"UnknownOptionWithValue", {"--colour=never", "a.htm"}, "Unknown option '--colour=never'."},
+        UsageCase{"ThreeDashes", {"---site", "a.htm"}, "Unknown option '---site'."},
+        UsageCase{"UnknownOptionBeforeHelp", {"--help", "--bogus"}, "Unknown option '--bogus'."},
+        // A leading-dash name is one unknown option, never a group of short ones or a number.
+        UsageCase{"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option '-dash.htm'."},
+        UsageCase{"LeadingDashPageStartingWithH", {"-help.htm"}, "Unknown option '-help.htm'."},
+        UsageCase{"ShortHelpWithLettersAfterIt", {"-hv", "a.htm"}, "Unknown option '-hv'."},
+        UsageCase{"LeadingDashDigit", {"-5.htm"}, "Unknown option '-5.htm'."},
+        UsageCase{"FlagGivenAValue", {"--site=yes", "a.htm"}, "Option '--site' takes no value."},
+        UsageCase{"MaxItemsWithoutValue", {"a.htm", "--max-items"}, "Option '--max-items' needs a value."},
+        UsageCase{"MaxItemsZero",
+                  {"--max-items", "0", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '0'."},
+        UsageCase{"MaxItemsNegative",
+                  {"--max-items", "-3", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '-3'."},
+        UsageCase{"MaxItemsNotANumber",
+                  {"--max-items=ten", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'ten'."},
+        UsageCase{"MaxItemsEmpty",
+                  {"--max-items=", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not ''."},
+        UsageCase{"MaxItemsTrailingLetters",
+                  {"--max-items", "12k", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '12k'."},
+        UsageCase{"MaxItemsTooLarge",
+                  {"--max-items", "2147483648", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '2147483648'."},
+        UsageCase{"MaxItemsBadValueBeforeHelp",
+                  {"--max-items", "x", "--help"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase{"MaxItemsEachValueChecked",
+                  {"--max-items", "x", "--max-items", "5", "a.htm"},
+                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        // Arguments are named by their bytes, control bytes escaped.
+        UsageCase{"ExtraArgumentNamedByItsBytes",
+                  {"a.htm", "b\xFF\n\xC3(.htm"},
+                  "Only one PAGE may be given; extra argument 'b\xFF\\n\xC3(.htm'."},
+        UsageCase{"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option '--sit\xE9'."},
+        UsageCase{"OptionWithEscapeSequence", {"--\x1B[2Jx", "a.htm"}, "Unknown option '--\\x1B[2Jx'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
+                          "\n"
+                          "Gives every affiliate link of a web page status-bar handlers that show only a\n"
+                          "short address. Rewrites PAGE in place, or with --site every .htm, .html and .php\n"
+                          "file in PAGE's folder and all its subfolders. A page is written only when a link\n"
+                          "in it changed. Messages go to standard error, the summary to standard output.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --site         Process the entire web site of PAGE's folder.\n"
+                          "  --dry-run      Write no page; report what would change.\n"
+                          "  --verbose      Print each page checked with its number of updates.\n"
+                          "  --quiet        Print nothing but error messages.\n"
+                          "  --max-items N  Let a site run list up to N files and folders (default 2000); a\n"
+                          "                 larger site stops the run with a message.\n"
+                          "  -h, --help     Show this help and exit.\n"
+                          "  --version      Show the version and exit.\n"
+                          "\n"
+                          "Arguments:\n"
+                          "  PAGE           The page file to rewrite; with --site, any file in the site's\n"
+                          "                 top folder, or that folder itself. Put -- before a PAGE that\n"
+                          "                 starts with -.\n"
+                          "\n"
+                          "Exit status:\n"
+                          "  0  the run completed; its summary went to standard output\n"
+                          "  1  the run ended on a failure (a page could not be read or written, the site\n"
+                          "     could not be listed, holds more than --max-items items or no page, or the\n"
+                          "     output could not be written); the message went to standard error\n"
+                          "  2  usage error: missing or extra argument, unknown option or a bad value, or\n"
+                          "     --quiet with --verbose\n"
+                          "\n"
+                          "Examples:\n"
+                          "  linkveil-cli site/index.html                   # one page\n"
+                          "  linkveil-cli --site site/index.html            # the whole site\n"
+                          "  linkveil-cli --site --dry-run --verbose site/  # what would change\n"
+                          "  linkveil-cli --site --max-items 50000 site/    # a site of up to 50,000 items\n";
+
+// Help is complete whichever way it is asked for, and wins over a PAGE or other options.
 TEST(Cli, HelpListsOptionsAndExitStatus)
 {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--site", "--help", "a.htm"}}) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments.front();
+        EXPECT_EQ(run.out, kHelp) << arguments.front();
+        EXPECT_EQ(run.err, "") << arguments.front();
+    }
+}
+
+// Every line fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns)
+{
     const CliRun run = RunCli({"--help"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("Usage: linkveil-cli [--site] [--dry-run] [--verbose] [--quiet] PAGE\n", 0), 0u) << run.out;
-    for (const char* expected : {"--site", "--dry-run", "--verbose", "--quiet", "--version", "Exit status:",
-                                 "  0  the run completed", "  1  the run ended on a failure", "  2  usage error"})
-        EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
-    // A shell prompt after it starts on a line of its own, with no blank line before it.
-    ASSERT_GE(run.out.size(), 2u);
-    EXPECT_EQ(run.out.back(), '\n');
-    EXPECT_NE(run.out[run.out.size() - 2], '\n');
+    std::size_t at = 0;
+    for (std::size_t end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_LE(end - at, 80u) << run.out.substr(at, end - at);
 }
 
 TEST(Cli, VersionIsOnePointZero)
@@ -115,6 +197,8 @@ struct RunCase
     std::string out;
     std::string err;
     std::vector<std::string> changed; // pages that must differ afterwards; all others stay
+    CliStdout output = CliStdout::Pipe;
+    int signal = 0; // the signal that must end the run, if any
 };
 
 // Failures name the row instead of dumping its bytes.
@@ -143,16 +227,20 @@ TEST_P(CliRuns, PrintAndWriteWhatTheyShould)
     for (const std::string& argument : c.arguments)
         arguments.push_back(Fill(argument, tree));
 
-    const CliRun run = RunCli(arguments);
+    const CliRun run = RunCli(arguments, "", CliStderr::Pipe, c.output);
 
-    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.exitCode, c.signal == 0 ? c.exitCode : -1);
+    EXPECT_EQ(run.signal, c.signal);
     EXPECT_EQ(run.out, Fill(c.out, tree));
     EXPECT_EQ(run.err, Fill(c.err, tree));
     for (const char* page : {"index.htm", "about.htm", "sub/shop.php", "logo.gif"}) {
-        const bool mustChange = std::find(c.changed.begin(), c.changed.end(), std::string(page)) != c.changed.end();
+        const bool mustChange
+            = std::find(c.changed.begin(), c.changed.end(), std::string(page)) != c.changed.end();
         const std::string name = page;
-        const std::string before = name == "index.htm" ? Page(2) : name == "about.htm" ? Page(0)
-                                                               : name == "sub/shop.php" ? Page(1) : "GIF89a";
+        const std::string before = name == "index.htm" ? Page(2)
+            : name == "about.htm"                      ? Page(0)
+            : name == "sub/shop.php"                   ? Page(1)
+                                                       : "GIF89a";
         if (mustChange)
             EXPECT_NE(tree.read(page), before) << page << " was not rewritten";
         else
@@ -168,49 +256,198 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"WholeSite",
                 {"--site", "{}/index.htm"},
                 0,
-                "3 web pages checked\n\n3 updates made\n",
+                "3 web pages checked\n3 updates made\n",
                 "",
                 {"index.htm", "sub/shop.php"}},
         RunCase{"WholeSiteFromTheFolder",
                 {"{}", "--site"},
                 0,
-                "3 web pages checked\n\n3 updates made\n",
+                "3 web pages checked\n3 updates made\n",
                 "",
                 {"index.htm", "sub/shop.php"}},
         RunCase{"DryRunSiteNamesPagesThatWouldChange",
                 {"--site", "--dry-run", "{}/index.htm"},
                 0,
                 "{}/index.htm: 2 updates would be made\n{}/sub/shop.php: 1 update would be made\n"
-                "3 web pages checked\n\n3 updates would be made\n",
+                "3 web pages checked\n3 updates would be made\n",
                 "",
                 {}},
-        RunCase{"DryRunSinglePage",
+        RunCase{"DryRunSinglePageNamesItOnce",
                 {"--dry-run", "{}/index.htm"},
                 0,
-                "{}/index.htm: 2 updates would be made\n2 updates would be made\n",
+                "{}/index.htm: 2 updates would be made\n",
                 "",
                 {}},
-        RunCase{"VerboseNamesEveryPage",
-                {"--verbose", "--site", "{}/about.htm"},
+        RunCase{"DryRunSinglePageWithoutLinks",
+                {"--dry-run", "{}/about.htm"},
                 0,
-                "{}/about.htm: No updates made\n{}/index.htm: 2 updates made\n{}/sub/shop.php: 1 update made\n"
-                "3 web pages checked\n\n3 updates made\n",
+                "No updates would be made\n",
+                "",
+                {}},
+        RunCase{"VerboseSinglePageNamesItOnce",
+                {"--verbose", "{}/index.htm"},
+                0,
+                "{}/index.htm: 2 updates made\n",
+                "",
+                {"index.htm"}},
+        RunCase{"VerboseSinglePageWithoutLinks",
+                {"--verbose", "{}/about.htm"},
+                0,
+                "{}/about.htm: No updates made\n",
+                "",
+                {}},
+        RunCase{"VerboseDryRunSinglePage",
+                {"--verbose", "--dry-run", "{}/about.htm"},
+                0,
+                "{}/about.htm: No updates would be made\n",
+                "",
+                {}},
+        RunCase{
+            "VerboseNamesEveryPage",
+            {"--verbose", "--site", "{}/about.htm"},
+            0,
+            "{}/about.htm: No updates made\n{}/index.htm: 2 updates made\n{}/sub/shop.php: 1 update made\n"
+            "3 web pages checked\n3 updates made\n",
+            "",
+            {"index.htm", "sub/shop.php"}},
+        RunCase{"QuietPrintsNothing",
+                {"--quiet", "--site", "{}/index.htm"},
+                0,
+                "",
                 "",
                 {"index.htm", "sub/shop.php"}},
-        RunCase{"QuietPrintsNothing", {"--quiet", "--site", "{}/index.htm"}, 0, "", "", {"index.htm", "sub/shop.php"}},
         RunCase{"QuietStillPrintsErrors",
                 {"--quiet", "{}/gone.htm"},
                 1,
                 "",
                 "linkveil-cli: Unable to read file: {}/gone.htm\n",
                 {}},
-        RunCase{"MissingPage", {"{}/gone.htm"}, 1, "", "linkveil-cli: Unable to read file: {}/gone.htm\n", {}},
+        RunCase{
+            "MissingPage", {"{}/gone.htm"}, 1, "", "linkveil-cli: Unable to read file: {}/gone.htm\n", {}},
         RunCase{"MissingSiteFolder",
                 {"--site", "{}/gone/index.htm"},
                 1,
                 "",
-                "linkveil-cli: Unable to scan folder \n\n{}/gone/\n",
-                {}}),
+                "linkveil-cli: Unable to scan folder {}/gone/\n",
+                {}},
+        RunCase{"FolderWithoutSite",
+                {"{}"},
+                1,
+                "",
+                "linkveil-cli: Unable to read file: {}: Is a directory (use --site to process the web site "
+                "in it)\n",
+                {}},
+        RunCase{"FolderWithSeparatorWithoutSite",
+                {"--dry-run", "{}/sub/"},
+                1,
+                "",
+                "linkveil-cli: Unable to read file: {}/sub/: Is a directory (use --site to process the web "
+                "site in "
+                "it)\n",
+                {}},
+        // The site holds 5 items: about.htm, index.htm, logo.gif, sub, sub/shop.php.
+        RunCase{"MoreItemsThanMaxItems",
+                {"--site", "--max-items", "4", "{}"},
+                1,
+                "",
+                "linkveil-cli: There are too many files for this sofware to handle (more than 4 items; see "
+                "--max-items)\n",
+                {}},
+        RunCase{"MaxItemsHoldsTheSite",
+                {"--site", "--max-items=5", "{}"},
+                0,
+                "3 web pages checked\n3 updates made\n",
+                "",
+                {"index.htm", "sub/shop.php"}},
+        RunCase{"MaxItemsLastValueCounts",
+                {"--max-items", "1", "--site", "--max-items", "5", "{}"},
+                0,
+                "3 web pages checked\n3 updates made\n",
+                "",
+                {"index.htm", "sub/shop.php"}},
+        RunCase{"MaxItemsLeavesASinglePageAlone",
+                {"--max-items", "1", "{}/index.htm"},
+                0,
+                "2 updates made\n",
+                "",
+                {"index.htm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Output that cannot be written fails the run, after the pages were done; a reader that
+// left the pipe ends it quietly.
+INSTANTIATE_TEST_SUITE_P(
+    Output, CliRuns,
+    ::testing::Values(RunCase{"SummaryToClosedOutput",
+                              {"--site", "{}"},
+                              1,
+                              "",
+                              "linkveil-cli: Failed to write to standard output: Bad file descriptor\n",
+                              {"index.htm", "sub/shop.php"},
+                              CliStdout::Closed},
+                      RunCase{"SummaryToFullOutput",
+                              {"{}/index.htm"},
+                              1,
+                              "",
+                              "linkveil-cli: Failed to write to standard output: No space left on device\n",
+                              {"index.htm"},
+                              CliStdout::Full},
+                      RunCase{"VerboseLinesToFullOutputReportedOnce",
+                              {"--site", "--verbose", "{}"},
+                              1,
+                              "",
+                              "linkveil-cli: Failed to write to standard output: No space left on device\n",
+                              {"index.htm", "sub/shop.php"},
+                              CliStdout::Full},
+                      RunCase{"HelpToFullOutput",
+                              {"--help"},
+                              1,
+                              "",
+                              "linkveil-cli: Failed to write to standard output: No space left on device\n",
+                              {},
+                              CliStdout::Full},
+                      RunCase{"VersionToClosedOutput",
+                              {"--version"},
+                              1,
+                              "",
+                              "linkveil-cli: Failed to write to standard output: Bad file descriptor\n",
+                              {},
+                              CliStdout::Closed},
+                      RunCase{"QuietNeedsNoOutput",
+                              {"--quiet", "--site", "{}"},
+                              0,
+                              "",
+                              "",
+                              {"index.htm", "sub/shop.php"},
+                              CliStdout::Closed},
+                      RunCase{"FailedRunToFullOutput",
+                              {"{}/gone.htm"},
+                              1,
+                              "",
+                              "linkveil-cli: Unable to read file: {}/gone.htm\n",
+                              {},
+                              CliStdout::Full},
+                      RunCase{"UsageErrorToClosedOutput",
+                              {"--bogus"},
+                              2,
+                              "",
+                              "linkveil-cli: Unknown option '--bogus'.\n" + kUsage,
+                              {},
+                              CliStdout::Closed},
+                      RunCase{"BrokenPipeEndsBySignal",
+                              {"--site", "--verbose", "{}"},
+                              0,
+                              "",
+                              "",
+                              {}, // about.htm, first and without links, is named, and that line ends the run
+                              CliStdout::BrokenPipe,
+                              SIGPIPE},
+                      RunCase{"BrokenPipeIgnoredEndsQuietly",
+                              {"--site", "{}"},
+                              0,
+                              "",
+                              "",
+                              {"index.htm", "sub/shop.php"},
+                              CliStdout::BrokenPipeIgnored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, SiteWithoutPagesNamesItsFolder)
@@ -223,7 +460,7 @@ TEST(Cli, SiteWithoutPagesNamesItsFolder)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "linkveil-cli: There are no web pages in the folder\n" + tree.root() + "\n");
+    EXPECT_EQ(run.err, "linkveil-cli: There are no web pages in the folder " + tree.root() + "\n");
     EXPECT_EQ(tree.read("start.txt"), Page(1));
 }
 
@@ -235,9 +472,45 @@ TEST(Cli, BarePageNameUsesTheCurrentFolder)
     const CliRun run = RunCli({"--site", "--verbose", "index.htm"}, tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "./about.htm: No updates made\n./index.htm: 2 updates made\n./sub/shop.php: 1 update made\n"
-                       "3 web pages checked\n\n3 updates made\n");
+    EXPECT_EQ(run.out,
+              "./about.htm: No updates made\n./index.htm: 2 updates made\n./sub/shop.php: 1 update made\n"
+              "3 web pages checked\n3 updates made\n");
     EXPECT_EQ(run.err, "");
+}
+
+TEST(Cli, BareFolderNameWithoutSiteGetsTheHint)
+{
+    TempTree tree;
+    MakeSite(tree);
+
+    const CliRun run = RunCli({"sub"}, tree.root());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "linkveil-cli: Unable to read file: ./sub: Is a directory (use --site to process the web site "
+              "in it)\n");
+    EXPECT_EQ(tree.read("sub/shop.php"), Page(1));
+}
+
+// The default limit is the dialog's; --max-items lets a larger site through.
+TEST(Cli, SiteOverTheDefaultLimitNeedsMaxItems)
+{
+    TempTree tree;
+    for (int i = 0; i < 2001; ++i)
+        tree.file("page" + std::to_string(i) + ".htm", Page(0));
+
+    const CliRun refused = RunCli({"--site", tree.root()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "linkveil-cli: There are too many files for this sofware to handle (more than 2000 "
+              "items; see --max-items)\n");
+
+    const CliRun allowed = RunCli({"--site", "--max-items", "2001", tree.root()});
+    EXPECT_EQ(allowed.exitCode, 0);
+    EXPECT_EQ(allowed.out, "2001 web pages checked\nNo updates made\n");
+    EXPECT_EQ(allowed.err, "");
 }
 
 TEST(Cli, ShowsProgressOnATerminalOnly)
@@ -247,9 +520,10 @@ TEST(Cli, ShowsProgressOnATerminalOnly)
 
     const CliRun onTerminal = RunCli({"--site", tree.path("index.htm")}, "", CliStderr::Terminal);
     EXPECT_EQ(onTerminal.exitCode, 0);
-    EXPECT_EQ(onTerminal.out, "3 web pages checked\n\n3 updates made\n");
+    EXPECT_EQ(onTerminal.out, "3 web pages checked\n3 updates made\n");
     EXPECT_NE(onTerminal.err.find("3 of 3 pages checked"), std::string::npos) << onTerminal.err;
-    EXPECT_EQ(onTerminal.err.substr(onTerminal.err.size() - 4), "\r\033[K") << "the line is cleared at the end";
+    EXPECT_EQ(onTerminal.err.substr(onTerminal.err.size() - 4), "\r\033[K")
+        << "the line is cleared at the end";
 
     const CliRun onPipe = RunCli({"--site", tree.path("index.htm")});
     EXPECT_EQ(onPipe.exitCode, 0);

@@ -1,5 +1,7 @@
 // Pages and site folders with names no one should give them, run through the real
-// linkveil-cli: each is processed, and every message names the path by its bytes as they are.
+// linkveil-cli: each is processed, and every line printed names the path by its bytes as
+// they are, except control bytes, which are shown as C escapes so that no name can forge an
+// output line or send the terminal a command.
 
 #include "CliRun.h"
 #include "support/TempTree.h"
@@ -26,6 +28,7 @@ struct NameCase
 {
     const char* row;
     std::string name; // a page is this name with ".htm", a site folder this name itself
+    std::string shown; // the name as printed
 };
 
 // Failures name the row instead of dumping its bytes.
@@ -38,6 +41,7 @@ class CliHostileName : public ::testing::TestWithParam<NameCase>
 {
 protected:
     std::string page() const { return GetParam().name + ".htm"; }
+    std::string shownPage() const { return GetParam().shown + ".htm"; }
     TempTree m_tree;
 };
 
@@ -50,7 +54,7 @@ TEST_P(CliHostileName, pageGivenByItsBareNameIsRewritten)
     const CliRun run = RunCli({"--verbose", "--", page()}, m_tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "./" + page() + ": 1 update made\n1 update made\n");
+    EXPECT_EQ(run.out, "./" + shownPage() + ": 1 update made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(page()), kRewritten);
     EXPECT_EQ(m_tree.read("other.htm"), kPage);
@@ -61,12 +65,11 @@ TEST_P(CliHostileName, pageGivenByItsBareNameIsRewritten)
 TEST_P(CliHostileName, pageGivenByItsFullPathIsNamedByADryRun)
 {
     m_tree.file(page(), kPage);
-    const std::string path = m_tree.path(page());
 
-    const CliRun run = RunCli({"--dry-run", path});
+    const CliRun run = RunCli({"--dry-run", m_tree.path(page())});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, path + ": 1 update would be made\n1 update would be made\n");
+    EXPECT_EQ(run.out, m_tree.root() + "/" + shownPage() + ": 1 update would be made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(page()), kPage);
 }
@@ -75,6 +78,7 @@ TEST_P(CliHostileName, pageGivenByItsFullPathIsNamedByADryRun)
 TEST_P(CliHostileName, siteFolderIsWalkedAndItsPagesNamed)
 {
     const std::string folder = GetParam().name;
+    const std::string shown = GetParam().shown;
     m_tree.file(folder + "/index.htm", kPage);
     m_tree.file(folder + "/sub/" + page(), kPage);
     m_tree.file(folder + "/sub/notes.txt", kPage);
@@ -83,8 +87,8 @@ TEST_P(CliHostileName, siteFolderIsWalkedAndItsPagesNamed)
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out,
-              folder + "/index.htm: 1 update made\n" + folder + "/sub/" + page() + ": 1 update made\n"
-                  + "2 web pages checked\n\n2 updates made\n");
+              shown + "/index.htm: 1 update made\n" + shown + "/sub/" + shownPage() + ": 1 update made\n"
+                  + "2 web pages checked\n2 updates made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(folder + "/index.htm"), kRewritten);
     EXPECT_EQ(m_tree.read(folder + "/sub/" + page()), kRewritten);
@@ -97,32 +101,55 @@ TEST_P(CliHostileName, missingPageIsNamedByItsBytes)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "linkveil-cli: Unable to read file: ./" + page() + "\n");
+    EXPECT_EQ(run.err, "linkveil-cli: Unable to read file: ./" + shownPage() + "\n");
 }
 
 TEST_P(CliHostileName, missingSiteFolderIsNamedByItsBytes)
 {
-    const std::string folder = m_tree.path(GetParam().name);
-
-    const CliRun run = RunCli({"--site", folder + "/index.htm"});
+    const CliRun run = RunCli({"--site", m_tree.path(GetParam().name) + "/index.htm"});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "linkveil-cli: Unable to scan folder \n\n" + folder + "/\n");
+    EXPECT_EQ(run.err,
+              "linkveil-cli: Unable to scan folder " + m_tree.root() + "/" + GetParam().shown + "/\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, CliHostileName,
-                         ::testing::Values(NameCase{"Latin1NotUtf8", "caf\xE9"},
-                                           NameCase{"CutUtf8Sequence", "cut\xC3("},
-                                           NameCase{"BytesNeverInUtf8", "\xFF\xFE stray"},
-                                           NameCase{"Spaces", " two  spaces "},
-                                           NameCase{"Quotes", "quote\"s and 'apostrophes'"},
-                                           NameCase{"Newline", "new\nline"},
-                                           NameCase{"LeadingDash", "-dash"},
-                                           NameCase{"LooksLikeAnOption", "--site"},
-                                           NameCase{"FormatDirectives", "%s%n%d"},
-                                           NameCase{"ShellCharacters", "$(x) `y` *; & |"}),
-                         [](const auto& info) { return std::string(info.param.row); });
+// A folder given without --site is named, escaped, with the hint.
+TEST_P(CliHostileName, folderWithoutSiteIsNamedByItsBytes)
+{
+    m_tree.file(GetParam().name + "/index.htm", kPage);
+
+    const CliRun run = RunCli({"--", GetParam().name}, m_tree.root());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "linkveil-cli: Unable to read file: ./" + GetParam().shown
+                  + ": Is a directory (use --site to process the web site in it)\n");
+    EXPECT_EQ(m_tree.read(GetParam().name + "/index.htm"), kPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliHostileName,
+    ::testing::Values(NameCase{"Latin1NotUtf8", "caf\xE9", "caf\xE9"},
+                      NameCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+                      NameCase{"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
+                      NameCase{"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
+                      NameCase{"Spaces", " two  spaces ", " two  spaces "},
+                      NameCase{"Quotes", "quote\"s and 'apostrophes'", "quote\"s and 'apostrophes'"},
+                      NameCase{"Backslashes", "back\\slash\\n", "back\\slash\\n"},
+                      NameCase{"Newline", "new\nline", "new\\nline"},
+                      NameCase{"ForgedLine", "x.htm: 9 updates made\n3 web pages checked\n",
+                               "x.htm: 9 updates made\\n3 web pages checked\\n"},
+                      NameCase{"TabAndCarriageReturn", "tab\there\rback", "tab\\there\\rback"},
+                      NameCase{"TerminalEscape", "\x1B]0;owned\x07\x1B[2Jred",
+                               "\\x1B]0;owned\\x07\\x1B[2Jred"},
+                      NameCase{"DeleteAndOtherControls", "del\x7F\x01\x1F", "del\\x7F\\x01\\x1F"},
+                      NameCase{"LeadingDash", "-dash", "-dash"},
+                      NameCase{"LooksLikeAnOption", "--site", "--site"},
+                      NameCase{"FormatDirectives", "%s%n%d", "%s%n%d"},
+                      NameCase{"ShellCharacters", "$(x) `y` *; & |", "$(x) `y` *; & |"}),
+    [](const auto& info) { return std::string(info.param.row); });
 
 } // namespace
 } // namespace linkveil

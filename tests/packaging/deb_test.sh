@@ -115,7 +115,7 @@ want_index="<p><a href=\"https://shop.example/item.php?id=7\"$(handlers https://
 want_page="<a href=\"go.php?x=1\"$(handlers go.php)Go</a>
 <!-- <a href=\"old.php?x=1\">Old</a> -->"
 summary=$("$cli" --site "$site/index.html" 2>"$work/cli.err") || fail "linkveil-cli --site exited with $?: $(cat "$work/cli.err")"
-[ "$summary" = $'2 web pages checked\n\n2 updates made' ] || fail "summary was: $summary"
+[ "$summary" = $'2 web pages checked\n2 updates made' ] || fail "summary was: $summary"
 [ ! -s "$work/cli.err" ] || fail "linkveil-cli wrote to standard error: $(cat "$work/cli.err")"
 [ "$(cat "$site/index.html")" = "$want_index" ] || fail "index.html came out as: $(cat "$site/index.html")"
 [ "$(cat "$site/sub/page.php")" = "$want_page" ] || fail "sub/page.php came out as: $(cat "$site/sub/page.php")"
