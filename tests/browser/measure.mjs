@@ -80,7 +80,7 @@ async function middleOf(page, selector) {
 
 // Moves the pointer off the link and back onto its middle, so the page sees a fresh
 // mouse-over, and reads what the browser would show: the link's resolved address.
-export async function hover(page, selector) {
+async function hover(page, selector) {
     await page.mouse.move(1, 1);
     const at = await middleOf(page, selector);
     await page.mouse.move(at.x, at.y);
@@ -107,7 +107,7 @@ function pressBack(tab) {
 
 const isSpeculative = (request) =>
     request.headers['sec-purpose'] !== undefined || request.headers.purpose !== undefined;
-export const describeRequest = (request) => `${request.method} ${request.url}`;
+const describeRequest = (request) => `${request.method} ${request.url}`;
 
 async function loadPage(page, url) {
     await page.goto(url, { waitUntil: 'load', timeout: stepTimeout });

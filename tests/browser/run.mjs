@@ -89,16 +89,16 @@ async function loadPuppeteer() {
 }
 
 async function runBrowser(puppeteer, kind, prepared, servers) {
-    const spec = browserKinds[kind];
-    const executable = spec.executable();
+    const info = browserKinds[kind];
+    const executable = info.executable();
     if (!executable)
-        return { kind, skipped: `${spec.label} is not installed (scripts/deps installs Debian's ${spec.package})` };
+        return { kind, skipped: `${info.label} is not installed (scripts/deps installs Debian's ${info.package})` };
     const profiles = [];
     const instances = [];
     const launch = async (options) => {
         const profile = freshProfile(kind);
         profiles.push(profile);
-        const instance = await puppeteer.launch(spec.launchOptions(executable, profile, options));
+        const instance = await puppeteer.launch(info.launchOptions(executable, profile, options));
         instances.push(instance);
         return instance;
     };
@@ -106,14 +106,14 @@ async function runBrowser(puppeteer, kind, prepared, servers) {
     // started only when a row needs it.
     let scriptsOffInstance = null;
     const instanceFor = async (way) => {
-        if (!way.scriptsOff || spec.scriptsOffPerTab)
+        if (!way.scriptsOff || info.scriptsOffPerTab)
             return instances[0];
         scriptsOffInstance ??= await launch({ scriptsOff: true });
         return scriptsOffInstance;
     };
     try {
         const browser = await launch();
-        const report = { kind, label: spec.label, executable, version: await browser.version(), rows: [] };
+        const report = { kind, label: info.label, executable, version: await browser.version(), rows: [] };
         for (const item of prepared) {
             const results = [];
             for (const name of item.row.ways) {
@@ -121,7 +121,7 @@ async function runBrowser(puppeteer, kind, prepared, servers) {
                 results.push(
                     await follow({
                         browser: await instanceFor(way),
-                        scriptsOffPerTab: spec.scriptsOffPerTab,
+                        scriptsOffPerTab: info.scriptsOffPerTab,
                         servers,
                         pageUrl: item.pageUrl,
                         selector: item.row.link,

@@ -51,13 +51,13 @@ for (let i = 0; i < argv.length; ++i) {
 }
 if (options.files.length !== 2)
     usage('PAGE and OUT.png are required');
-const spec = browserKinds[options.browser] ?? usage(`unknown browser ${options.browser}`);
+const info = browserKinds[options.browser] ?? usage(`unknown browser ${options.browser}`);
 if (Object.keys(options.prefs).length && options.browser !== 'firefox')
     usage('--pref is for Firefox');
 const [pagePath, outPath] = options.files.map((file) => path.resolve(file));
-const executable = spec.executable();
+const executable = info.executable();
 if (!executable) {
-    console.log(`SKIP: ${spec.label} is not installed (scripts/deps installs Debian's ${spec.package})`);
+    console.log(`SKIP: ${info.label} is not installed (scripts/deps installs Debian's ${info.package})`);
     process.exit(77);
 }
 if (!process.env.DISPLAY)
@@ -84,7 +84,7 @@ async function settledChange(region, before) {
 }
 
 const profile = freshProfile(options.browser);
-const launchOptions = spec.launchOptions(executable, profile, {
+const launchOptions = info.launchOptions(executable, profile, {
     headless: false,
     args: ['--window-position=0,0', '--window-size=1000,700', '--test-type'],
 });
@@ -162,7 +162,7 @@ try {
     const page = (await browser.pages())[0] ?? (await browser.newPage());
     const measured = await hoverAndShoot(browser, page, pagePath, outPath);
     const report = {
-        browser: `${spec.label} ${await browser.version()}`,
+        browser: `${info.label} ${await browser.version()}`,
         prefs: options.prefs,
         page: measured.page,
         link: options.link,
