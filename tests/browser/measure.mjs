@@ -84,12 +84,15 @@ async function hover(page, selector) {
     await page.mouse.move(1, 1);
     const at = await middleOf(page, selector);
     await page.mouse.move(at.x, at.y);
-    const state = await page.evaluate((s) => {
-        const anchor = document.querySelector(s);
-        return { hovered: anchor.matches(':hover'), href: anchor.href, status: String(window.status) };
-    }, selector);
-    if (!state.hovered)
-        throw new Error(`the pointer is not over ${selector}`);
+    const read = () =>
+        page.evaluate((s) => {
+            const anchor = document.querySelector(s);
+            return { hovered: anchor.matches(':hover'), href: anchor.href, status: String(window.status) };
+        }, selector);
+    const state = await until(`the pointer to be over ${selector}`, async () => {
+        const now = await read();
+        return now.hovered && now;
+    });
     return { ...state, at };
 }
 
@@ -114,11 +117,10 @@ async function loadPage(page, url) {
 }
 
 // Follows the link one way, in a tab of its own so no way inherits another's history, and
-// reports what happened. `expected` holds the resolved hover
-// address, the shop request ("METHOD URL") and optionally what window.status reads after
-// the mouse-over; problems lists every difference.
-// With scriptsOffPerTab, a way that needs scripts off switches them off in its tab; without,
-// `browser` must be an instance whose scripts are off already.
+// reports what happened. `expected` holds the resolved hover address, the shop request
+// ("METHOD URL") and optionally what window.status reads after the mouse-over; problems
+// lists every difference. With scriptsOffPerTab, a way that needs scripts off switches them
+// off in its tab; without, `browser` must be an instance whose scripts are off already.
 export async function follow({ browser, scriptsOffPerTab = true, servers, pageUrl, selector, way, expected }) {
     const result = { way: way.label, problems: [] };
     const problem = (text) => result.problems.push(text);
