@@ -265,6 +265,27 @@ TEST(SiteFileList, KeepsLongRelativePathsWhole)
     EXPECT_EQ(list.entries()[2].relativePath, TempTree::Native(relative));
 }
 
+#ifdef _WIN32
+// A page selected in a drive's root folder: the site root is "D:\" and the relative paths
+// have no leading backslash. The items are fed one by one, so no drive D: is needed.
+TEST(SiteFileList, DriveRootSiteGivesRelativePathsWithoutLeadingBackslash)
+{
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+    list.Reset(FolderOfPath("D:\\index.htm"));
+    ASSERT_EQ(list.siteRoot(), "D:\\");
+    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"Zeta.htm", FoundKind::File}));
+    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"index.htm", FoundKind::File}));
+    ASSERT_TRUE(list.AddFoundEntry("D:\\sub\\", {"page.php", FoundKind::File}));
+    list.SortEntries();
+
+    std::vector<std::string> relative;
+    for (const SiteFileEntry& entry : list.entries())
+        relative.push_back(entry.relativePath);
+    EXPECT_EQ(relative, (std::vector<std::string>{"index.htm", "sub\\page.php", "Zeta.htm"}));
+}
+#endif
+
 TEST(SiteFileList, ScanningAgainStartsFromAnEmptyList)
 {
     TempTree first;
