@@ -1,37 +1,75 @@
 #include "site/Paths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace linkveil {
 
 namespace {
 
-// Only A-Z: other bytes may belong to multibyte (UTF-8) names and must stay as they are.
-char LowerAsciiByte(char c)
+#ifdef _WIN32
+
+// Paths are in the system's code page. In a double-byte one the second byte of a character
+// may have the value of a backslash or a dot, so the search steps over whole characters.
+std::size_t FindLast(const std::string& path, char wanted)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::size_t found = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == wanted)
+            found = i;
+        else if (::IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size())
+            ++i;
+    }
+    return found;
 }
 
-} // namespace
+// Every upper-case letter of the system's code page, byte for byte, as the system lowers them.
+void LowerInPlace(std::string& text)
+{
+    if (!text.empty())
+        ::CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
+}
+
+#else
 
 // A separator or dot byte never occurs inside a UTF-8 sequence, so plain byte searches
 // never match half a character.
+std::size_t FindLast(const std::string& path, char wanted)
+{
+    return path.rfind(wanted);
+}
+
+// Only A-Z: other bytes may belong to multibyte (UTF-8) names and must stay as they are.
+void LowerInPlace(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+#endif
+
+} // namespace
+
 std::string FolderOfPath(const std::string& path)
 {
-    const auto last = path.rfind(kSeparator);
+    const auto last = FindLast(path, kSeparator);
     return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
 std::string FolderOfPathNoSlash(const std::string& path)
 {
-    const auto last = path.rfind(kSeparator);
+    const auto last = FindLast(path, kSeparator);
     return last == std::string::npos ? std::string() : path.substr(0, last);
 }
 
 std::string ExtensionOfPath(const std::string& path)
 {
-    const auto dot = path.rfind('.');
+    const auto dot = FindLast(path, '.');
     std::string extension = dot == std::string::npos ? path : path.substr(dot);
-    for (char& c : extension)
-        c = LowerAsciiByte(c);
+    LowerInPlace(extension);
     return extension;
 }
 

@@ -4,15 +4,20 @@
 #include "partner/RecordingOpener.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "support/Unprivileged.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/Unprivileged.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -24,6 +29,42 @@ namespace {
 
 const std::string kLink = "http://www.reseller.example/join?ref=1&x=2";
 const std::string kHelpFailed = "Unable to show help through your Internet browser";
+#ifdef _WIN32
+const char kOwnTemporaryFolder[]
+    = "Windows gives each user a temporary folder of their own: no shared one, no folder of ours in it";
+#endif
+
+#ifdef _WIN32
+// The process environment that the system's own calls (the temporary folder) read, which
+// the C library's copy is not.
+std::optional<std::string> GetEnv(const char* name)
+{
+    char value[32768];
+    const DWORD length = ::GetEnvironmentVariableA(name, value, sizeof value);
+    if (length == 0 || length >= sizeof value)
+        return std::nullopt;
+    return std::string(value, length);
+}
+
+void SetEnv(const char* name, const std::optional<std::string>& value)
+{
+    ::SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+}
+#else
+std::optional<std::string> GetEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void SetEnv(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+}
+#endif
 
 // Sets or clears an environment variable for one test and puts the old value back after.
 class ScopedEnv
@@ -31,21 +72,12 @@ class ScopedEnv
 public:
     ScopedEnv(const char* name, const std::optional<std::string>& value)
         : m_name(name)
+        , m_old(GetEnv(name))
     {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+        SetEnv(name, value);
     }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
+    ~ScopedEnv() { SetEnv(m_name, m_old); }
+    const char* name() const { return m_name; }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
@@ -54,6 +86,7 @@ private:
     std::optional<std::string> m_old;
 };
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path)
 {
     struct stat st
@@ -66,6 +99,7 @@ bool IsLink(const std::string& path)
 {
     return S_ISLNK(ModeOf(path));
 }
+#endif
 
 class HelpFiles : public ::testing::Test
 {
@@ -75,10 +109,16 @@ protected:
         m_tree.folder("runtime");
         m_tree.permissions("runtime", fs::perms::owner_all);
         m_tree.folder("shared");
+#ifndef _WIN32
         // Like /tmp: everyone may create names, the sticky bit keeps them apart.
         fs::permissions(m_tree.path("shared"), fs::perms(01777));
+#endif
     }
 
+#ifdef _WIN32
+    // The user's own temporary folder, as the system gives it, is the place of the help files.
+    void useRuntimeFolder() { m_runtime.emplace("TMP", m_tree.path("runtime")); }
+#else
     // The session's runtime folder (owner-only) as the place of the help files.
     void useRuntimeFolder()
     {
@@ -92,9 +132,10 @@ protected:
         m_tmpdir.emplace("TMPDIR", m_tree.path("shared"));
     }
 
-    void help() { ShowHelpPage(m_pagePath, m_picturePath, kLink, m_opener, m_reporter); }
-
     std::string ownFolder() const { return m_tree.path("shared/linkveil-" + std::to_string(::geteuid())); }
+#endif
+
+    void help() { ShowHelpPage(m_pagePath, m_picturePath, kLink, m_opener, m_reporter); }
 
     TempTree m_tree;
     std::optional<ScopedEnv> m_runtime;
@@ -127,7 +168,7 @@ TEST_F(HelpFiles, secondHelpReusesThePathsAndOverwrites)
     m_tree.file("runtime/temp_linkveil_gif.gif", "stale");
     // The folder is not asked for again.
     m_tree.folder("elsewhere");
-    m_runtime.emplace("XDG_RUNTIME_DIR", m_tree.path("elsewhere"));
+    m_runtime.emplace(m_runtime->name(), m_tree.path("elsewhere"));
 
     help();
     EXPECT_EQ(m_pagePath, page);
@@ -217,24 +258,35 @@ TEST_F(HelpFiles, deleteIgnoresAMissingPicture)
 
 TEST_F(HelpFiles, runtimeFolderOpenToOthersIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder open to other users is a matter of POSIX permission bits";
+#else
     useRuntimeFolder();
     fs::permissions(m_tree.path("runtime"), fs::perms(0777));
     help();
     EXPECT_EQ(m_pagePath, ownFolder() + "/temp_linkveil_help.html");
     EXPECT_EQ(m_tree.names("runtime"), std::vector<std::string> {});
+#endif
 }
 
 TEST_F(HelpFiles, privateTemporaryFolderIsUsedAsItIs)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "TMPDIR is not where Windows programs find their temporary folder";
+#else
     m_runtime.emplace("XDG_RUNTIME_DIR", std::nullopt);
     m_tmpdir.emplace("TMPDIR", m_tree.path("runtime") + "/");
     help();
     EXPECT_EQ(m_pagePath, m_tree.path("runtime/temp_linkveil_help.html"));
     EXPECT_EQ(m_reporter.transcript(), "");
+#endif
 }
 
 TEST_F(HelpFiles, sharedTemporaryFolderGetsAnOwnerOnlyFolderOfOurs)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kOwnTemporaryFolder;
+#else
     useSharedTemp();
     // Planted by another user where a program writing straight into the shared folder
     // would write: the write must not land in the victim.
@@ -249,10 +301,14 @@ TEST_F(HelpFiles, sharedTemporaryFolderGetsAnOwnerOnlyFolderOfOurs)
     EXPECT_EQ(m_tree.read("victim"), "precious");
     EXPECT_EQ(TempTree::ReadFile(m_pagePath), help::BuildHelpPage(kLink));
     EXPECT_EQ(m_reporter.transcript(), "");
+#endif
 }
 
 TEST_F(HelpFiles, ourFolderNameTakenByALinkGivesAFreshFolder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kOwnTemporaryFolder;
+#else
     useSharedTemp();
     m_tree.folder("trap");
     m_tree.symlink(m_tree.path("trap"), "shared/linkveil-" + std::to_string(::geteuid()));
@@ -264,10 +320,15 @@ TEST_F(HelpFiles, ourFolderNameTakenByALinkGivesAFreshFolder)
     EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
     EXPECT_EQ(m_tree.names("trap"), std::vector<std::string> {});
     EXPECT_EQ(m_reporter.transcript(), "");
+#endif
 }
 
 TEST_F(HelpFiles, linkAtTheFileNameIsReplacedNeverWrittenThrough)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and the user's own temporary folder is "
+                    "closed to others";
+#else
     useRuntimeFolder();
     m_tree.file("victim", "precious");
     m_tree.symlink(m_tree.path("victim"), "runtime/temp_linkveil_help.html");
@@ -279,10 +340,14 @@ TEST_F(HelpFiles, linkAtTheFileNameIsReplacedNeverWrittenThrough)
     EXPECT_FALSE(IsLink(m_picturePath));
     EXPECT_EQ(TempTree::ReadFile(m_pagePath), help::BuildHelpPage(kLink));
     EXPECT_EQ(TempTree::ReadFile(m_picturePath), std::string(help::HelpPicture()));
+#endif
 }
 
 TEST_F(HelpFiles, ourFolderRemovedBetweenHelpsIsMadeAgain)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kOwnTemporaryFolder;
+#else
     useSharedTemp();
     help();
     fs::remove_all(ownFolder()); // a temporary-folder cleaner ran
@@ -290,10 +355,14 @@ TEST_F(HelpFiles, ourFolderRemovedBetweenHelpsIsMadeAgain)
     EXPECT_EQ(ModeOf(ownFolder()) & 07777, 0700u);
     EXPECT_TRUE(fs::is_regular_file(m_pagePath));
     EXPECT_EQ(m_reporter.transcript(), "");
+#endif
 }
 
 TEST_F(HelpFiles, ourFolderOpenedToOthersIsNotWritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder open to other users is a matter of POSIX permission bits";
+#else
     useSharedTemp();
     help();
     fs::remove(m_pagePath);
@@ -304,12 +373,16 @@ TEST_F(HelpFiles, ourFolderOpenedToOthersIsNotWritten)
               "error: Failed to write file " + m_pagePath + "\nerror: " + kHelpFailed + "\n");
     EXPECT_FALSE(fs::exists(m_pagePath));
     EXPECT_TRUE(m_opener.opened.empty());
+#endif
 }
 
 // The real setting: another account has created our folder's name in the shared folder
 // before us. Runs as an ordinary user, so ownership means what it does for users.
 TEST_F(HelpFiles, folderNamePlantedByAnotherUserIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "acting as another user needs POSIX users and fork";
+#else
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
     const passwd* nobody = ::getpwnam("nobody");
@@ -340,6 +413,52 @@ TEST_F(HelpFiles, folderNamePlantedByAnotherUserIsNotUsed)
     EXPECT_NE(result->find("|ours|"), std::string::npos) << *result;
     EXPECT_EQ(result->substr(result->size() - 1), "|") << "messages: " << *result;
     EXPECT_EQ(m_tree.names("shared/linkveil-" + std::to_string(nobody->pw_uid)), std::vector<std::string> {});
+#endif
 }
+
+#ifdef _WIN32
+struct TempPathCase
+{
+    const char* name;
+    std::string tmp; // what TMP, the first place the system looks, says
+    std::string folder;
+};
+
+class HelpFolderOnWindows : public ::testing::TestWithParam<TempPathCase>
+{
+};
+
+// The folder text exactly as the system returns it, ending in a backslash; the root of
+// drive C: when the system has none to give.
+TEST_P(HelpFolderOnWindows, isTheTemporaryFolderOrDriveCRoot)
+{
+    const TempPathCase& row = GetParam();
+    const ScopedEnv tmp("TMP", row.tmp);
+    EXPECT_EQ(help::ChooseHelpFolder(), row.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpFolderOnWindows,
+    ::testing::Values(TempPathCase {"folderGetsItsBackslash", "C:\\Users\\Ann\\Temp",
+                                    "C:\\Users\\Ann\\Temp\\"},
+                      TempPathCase {"oneBackslashAtTheEnd", "D:\\tmp\\", "D:\\tmp\\"},
+                      TempPathCase {"driveRoot", "D:\\", "D:\\"},
+                      // Longer than the system's path limit: it reports no temporary folder.
+                      TempPathCase {"noTemporaryFolder", "C:\\" + std::string(300, 't'), "c:\\"}),
+    [](const ::testing::TestParamInfo<TempPathCase>& info) { return std::string(info.param.name); });
+
+TEST(HelpFilesOnWindows, withoutATemporaryFolderBothFilesGoToTheRootOfDriveC)
+{
+    const ScopedEnv tmp("TMP", "C:\\" + std::string(300, 't'));
+    std::string page;
+    std::string picture;
+    RecordingOpener opener;
+    RecordingReporter reporter;
+    ShowHelpPage(page, picture, kLink, opener, reporter);
+    DeleteHelpFiles(page, picture);
+    EXPECT_EQ(page, "c:\\temp_linkveil_help.html");
+    EXPECT_EQ(picture, "c:\\temp_linkveil_gif.gif");
+}
+#endif
 
 } // namespace

@@ -20,6 +20,9 @@ const std::string kPage = "<a href=\"http://shop.example.com/buy.php?id=7\">Buy<
 
 TEST(HostileSite, linkLoopBetweenFoldersIsNotFollowed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TempTree tree;
     tree.file("index.htm", kPage);
     tree.file("a/page.htm", kPage);
@@ -31,10 +34,14 @@ TEST(HostileSite, linkLoopBetweenFoldersIsNotFollowed)
     const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
+#endif
 }
 
 TEST(HostileSite, treeThreeHundredLevelsDeepIsWalked)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "its paths run past the 260 characters a Windows path may have";
+#else
     TempTree tree;
     std::string deep;
     // Distinct names: a folder "d" holding "d" would be passed over by the walk's own rule.
@@ -47,15 +54,25 @@ TEST(HostileSite, treeThreeHundredLevelsDeepIsWalked)
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
     EXPECT_NE(tree.read(deep + "bottom.htm").find("onMouseOver"), std::string::npos);
+#endif
 }
 
 TEST(HostileSite, oddFileNamesAreProcessed)
 {
     TempTree tree;
+#ifdef _WIN32
+    // Quotes, control characters and a few more are not allowed in Windows names; bytes
+    // above 127 are characters of the system's code page there.
+    const std::vector<std::string> names = {
+        "with space.htm", "quote's.htm", "-leading-dash.htm", "caf\xE9-latin1.htm",
+        "broken-\xC3(.htm", "semi;colon[1].php", "%s%d%n.html", "trailing space .htm",
+    };
+#else
     const std::vector<std::string> names = {
         "with space.htm", "quote\"s'.htm", "new\nline.htm", "-leading-dash.htm", "caf\xE9-latin1.htm",
         "broken-\xC3(.htm", "tab\there.php", "%s%d%n.html",
     };
+#endif
     tree.file("index.htm", kPage);
     for (const std::string& name : names)
         tree.file(name, kPage);

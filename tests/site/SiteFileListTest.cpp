@@ -3,7 +3,9 @@
 #include "site/Paths.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
+#ifndef _WIN32
 #include "support/Unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace linkveil {
 namespace {
@@ -146,6 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"CaseOnlyDifferenceByRawBytes", "Index.htm", "index.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The example list as a Windows user sees it, backslashes as written. Any other byte than
+// the separator is compared as it is, so the order is the same everywhere.
+TEST(SiteEntryLess, SortsTheExampleListWithBackslashesFromAnyOrder)
+{
+    const std::vector<std::string> sorted = {"_private", "a_b.htm",       "ab.htm",
+                                             "about.htm", "img",           "img\\logo.gif",
+                                             "index.html", "Sub",          "sub.htm",
+                                             "Sub\\page.php", "Zeta.htm"};
+    std::vector<std::string> paths = sorted;
+    std::mt19937 random(20240612);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(paths.begin(), paths.end(), random);
+        std::sort(paths.begin(), paths.end(), SiteEntryLess);
+        ASSERT_EQ(paths, sorted) << "round " << round;
+    }
+}
+
 struct SkipCase
 {
     const char* name;
@@ -210,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SiteFileList, ListsLinksToFilesOnly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and it has no FIFOs";
+#else
     TempTree tree;
     tree.file("index.htm", "x");
     tree.file("real/page.htm", "x");
@@ -223,6 +247,7 @@ TEST(SiteFileList, ListsLinksToFilesOnly)
 
     ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
     EXPECT_EQ(Listed(list), (std::vector<std::string>{"index.htm", "linked.htm", "real/", "real/page.htm"}));
+#endif
 }
 
 TEST(SiteFileList, KeepsLongRelativePathsWhole)
@@ -239,6 +264,27 @@ TEST(SiteFileList, KeepsLongRelativePathsWhole)
     EXPECT_GT(relative.size(), 259u);
     EXPECT_EQ(list.entries()[2].relativePath, TempTree::Native(relative));
 }
+
+#ifdef _WIN32
+// A page selected in a drive's root folder: the site root is "D:\" and the relative paths
+// have no leading backslash. The items are fed one by one, so no drive D: is needed.
+TEST(SiteFileList, DriveRootSiteGivesRelativePathsWithoutLeadingBackslash)
+{
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+    list.Reset(FolderOfPath("D:\\index.htm"));
+    ASSERT_EQ(list.siteRoot(), "D:\\");
+    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"Zeta.htm", FoundKind::File}));
+    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"index.htm", FoundKind::File}));
+    ASSERT_TRUE(list.AddFoundEntry("D:\\sub\\", {"page.php", FoundKind::File}));
+    list.SortEntries();
+
+    std::vector<std::string> relative;
+    for (const SiteFileEntry& entry : list.entries())
+        relative.push_back(entry.relativePath);
+    EXPECT_EQ(relative, (std::vector<std::string>{"index.htm", "sub\\page.php", "Zeta.htm"}));
+}
+#endif
 
 TEST(SiteFileList, ScanningAgainStartsFromAnEmptyList)
 {
@@ -296,6 +342,9 @@ TEST(SiteFileList, MissingSiteFolderFails)
 
 TEST(SiteFileList, UnreadableSubfolderFailsTheWholeScan)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "access is taken away through POSIX permission bits, which Windows folders lack";
+#else
     TempTree tree;
     tree.file("index.htm", "x");
     tree.file("a/locked/page.htm", "x");
@@ -311,6 +360,7 @@ TEST(SiteFileList, UnreadableSubfolderFailsTheWholeScan)
 
     ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
     EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\n");
+#endif
 }
 
 // A tree of `items` listed items: `inFolder` files in a folder (which counts too) and the

@@ -4,7 +4,9 @@
 #include "site/SiteFileList.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
+#ifndef _WIN32
 #include "support/Unprivileged.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,9 @@ TEST(RunUpdateCore, EmptyPageCountsAsCheckedWithoutUpdates)
 
 TEST(RunUpdateCore, FailureMidRunKeepsEarlierPagesAndLeavesLaterOnes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the unreadable page is made with POSIX permission bits, which Windows files lack";
+#else
     TempTree tree;
     tree.file("a.htm", Page(1));
     tree.file("b.htm", Page(1));
@@ -182,6 +187,7 @@ TEST(RunUpdateCore, FailureMidRunKeepsEarlierPagesAndLeavesLaterOnes)
     EXPECT_EQ(*transcript, "ended\nerror: Unable to read file: " + tree.path("b.htm") + "\n");
     EXPECT_NE(tree.read("a.htm"), Page(1)) << "the page before the failure keeps its rewrite";
     EXPECT_EQ(tree.read("c.htm"), Page(1)) << "the page after the failure is untouched";
+#endif
 }
 
 TEST(RunUpdateCore, MissingSingleFileEndsWithoutSummary)
