@@ -7,6 +7,7 @@
 #include "partner/Partner.h"
 #include "partner/RecordingOpener.h"
 #include "support/QtTestMain.h"
+#include "support/StandInOpener.h"
 #include "ui/LinkMaskDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/Widgets.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace linkveil;
+using linkveil::testing::StandInOpener;
 
 namespace {
 
@@ -54,6 +56,8 @@ private slots:
     void cancelPathDeletesTheHelpFiles();
     void okPathLeavesTheHelpFiles();
     void cancelWithoutHelpDeletesNothing();
+    void desktopOpenerOutcomeReachesTheUser_data();
+    void desktopOpenerOutcomeReachesTheUser();
 
 private:
     CLinkMaskDlg* shownDialog();
@@ -240,6 +244,55 @@ void HelpAndBannersTest::cancelWithoutHelpDeletesNothing()
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     QVERIFY(exists(page));
+}
+
+void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QString>("message"); // empty: no box
+    const int succeeds = int(StandInOpener::Behaviour::Succeeds);
+    const int fails = int(StandInOpener::Behaviour::Fails);
+    const QString browserFailed = QString::fromLatin1(kBrowserFailed) + QString::fromLatin1(branding::kDefaultPartnerLink);
+    const QString helpFailed = QStringLiteral("Unable to show help through your Internet browser");
+    QTest::newRow("banner, opener succeeds") << "banner" << succeeds << "";
+    QTest::newRow("banner, opener finds no browser") << "banner" << fails << browserFailed;
+    QTest::newRow("banner, opener stays with the browser")
+        << "banner" << int(StandInOpener::Behaviour::KeepsRunning) << "";
+    QTest::newRow("Help, opener succeeds") << "help" << succeeds << "";
+    QTest::newRow("Help, opener finds no browser") << "help" << fails << helpFailed;
+}
+
+void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser()
+{
+    QFETCH(QString, command);
+    QFETCH(int, behaviour);
+    QFETCH(QString, message);
+    const StandInOpener xdgOpen {StandInOpener::Behaviour(behaviour)};
+    QVERIFY(shownDialog());
+    m_dialog->setUrlOpener(nullptr); // the program's own opener
+
+    std::string address;
+    if (command == QLatin1String("banner")) {
+        QTest::mouseClick(m_dialog->findChild<CBannerLabel*>(QStringLiteral("topBanner")), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        address = PartnerLink();
+    } else {
+        clickButton("helpButton");
+        address = QUrl::fromLocalFile(QString::fromStdString(m_dialog->helpPagePath())).toEncoded().toStdString();
+    }
+    QTRY_VERIFY(!xdgOpen.opened().empty());
+    QCOMPARE(xdgOpen.opened(), std::vector<std::string> {address});
+
+    const auto shown = MessageBox::takeShown();
+    if (message.isEmpty()) {
+        QCOMPARE(shown.size(), 0);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QCOMPARE(shown[0].text, message);
+    }
+    QVERIFY(m_dialog->isVisible());
 }
 
 LINKVEIL_QTEST_MAIN(HelpAndBannersTest)
