@@ -93,8 +93,8 @@ TEST_P(XdgOpenCase, exitStatusDecides)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, XdgOpenCase,
-    ::testing::Values(OpenerCase {"succeeds", StandInOpener::Behaviour::Succeeds, CDesktopOpener::kDefaultPatience,
-                                  true},
+    ::testing::Values(OpenerCase {"succeeds", StandInOpener::Behaviour::Succeeds,
+                                  CDesktopOpener::kDefaultPatience, true},
                       OpenerCase {"failsWithoutBrowser", StandInOpener::Behaviour::Fails,
                                   CDesktopOpener::kDefaultPatience, false},
                       OpenerCase {"keepsRunningWithTheBrowser", StandInOpener::Behaviour::KeepsRunning,

@@ -36,8 +36,8 @@ public:
             break;
         }
         m_tree.file("bin/xdg-open",
-                    "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\" >>'" + log() + "'; done\n"
-                        + ending);
+                    "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\" >>'" + log()
+                        + "'; done\n" + ending);
         ::chmod(m_tree.path("bin/xdg-open").c_str(), 0755);
 
         if (const char* path = std::getenv("PATH"))

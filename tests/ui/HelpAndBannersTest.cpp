@@ -253,7 +253,8 @@ void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser_data()
     QTest::addColumn<QString>("message"); // empty: no box
     const int succeeds = int(StandInOpener::Behaviour::Succeeds);
     const int fails = int(StandInOpener::Behaviour::Fails);
-    const QString browserFailed = QString::fromLatin1(kBrowserFailed) + QString::fromLatin1(branding::kDefaultPartnerLink);
+    const QString browserFailed
+        = QString::fromLatin1(kBrowserFailed) + QString::fromLatin1(branding::kDefaultPartnerLink);
     const QString helpFailed = QStringLiteral("Unable to show help through your Internet browser");
     QTest::newRow("banner, opener succeeds") << "banner" << succeeds << "";
     QTest::newRow("banner, opener finds no browser") << "banner" << fails << browserFailed;
@@ -279,7 +280,8 @@ void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser()
         address = PartnerLink();
     } else {
         clickButton("helpButton");
-        address = QUrl::fromLocalFile(QString::fromStdString(m_dialog->helpPagePath())).toEncoded().toStdString();
+        address
+            = QUrl::fromLocalFile(QString::fromStdString(m_dialog->helpPagePath())).toEncoded().toStdString();
     }
     QTRY_VERIFY(!xdgOpen.opened().empty());
     QCOMPARE(xdgOpen.opened(), std::vector<std::string> {address});
