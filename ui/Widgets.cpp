@@ -107,6 +107,14 @@ void CBannerLabel::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CBannerLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click: its first press and release were the click.
+    // (QWidget would take it for a press, and its release for a second click.)
+    m_pressed = false;
+    event->accept();
+}
+
 void CBannerLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click

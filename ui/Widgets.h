@@ -32,7 +32,8 @@ private:
     bool m_hover = false;
 };
 
-// A picture at its own size that reports clicks, with the pointing-hand cursor.
+// A picture at its own size that reports clicks, with the pointing-hand cursor. A double
+// click is one click: it opens its link once.
 class CBannerLabel : public QLabel
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

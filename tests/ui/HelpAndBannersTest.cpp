@@ -49,6 +49,8 @@ private slots:
     void bannerClickOpensThePartnerLink_data();
     void bannerClickOpensThePartnerLink();
     void bannerClickWithoutBrowserShowsTheAddress();
+    void bannerClicksOpenOncePerClick_data();
+    void bannerClicksOpenOncePerClick();
     void helpWritesThePageAndOpensIt();
     void secondHelpReusesThePaths();
     void helpWithoutBrowserShowsOnlyTheHelpMessage();
@@ -150,6 +152,47 @@ void HelpAndBannersTest::bannerClickWithoutBrowserShowsTheAddress()
     QCOMPARE(shown[0].text, QString::fromLatin1(kBrowserFailed) + QString::fromStdString(PartnerLink()));
     QVERIFY(m_dialog->isVisible());
     QVERIFY(m_dialog->helpPagePath().empty());
+}
+
+void HelpAndBannersTest::bannerClicksOpenOncePerClick_data()
+{
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<int>("openings");
+    QTest::newRow("top banner, double click") << "topBanner"
+                                              << "double" << 1;
+    QTest::newRow("bottom banner, double click") << "bottomBanner"
+                                                 << "double" << 1;
+    QTest::newRow("top banner, two clicks apart") << "topBanner"
+                                                  << "two" << 2;
+    QTest::newRow("top banner, released outside") << "topBanner"
+                                                  << "dragged off" << 0;
+}
+
+void HelpAndBannersTest::bannerClicksOpenOncePerClick()
+{
+    QFETCH(QString, banner);
+    QFETCH(QString, clicks);
+    QFETCH(int, openings);
+    QVERIFY(shownDialog());
+    auto* label = m_dialog->findChild<CBannerLabel*>(banner);
+    QVERIFY(label);
+    const QPoint at(20, 20);
+    if (clicks == QLatin1String("double")) {
+        // What the window system delivers: press, release, double click, release.
+        QTest::mousePress(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+    } else if (clicks == QLatin1String("two")) {
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+    } else {
+        QTest::mousePress(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 5, at.y()));
+    }
+    QCOMPARE(m_opener.opened.size(), size_t(openings));
+    QCOMPARE(MessageBox::takeShown().size(), 0);
 }
 
 void HelpAndBannersTest::helpWritesThePageAndOpensIt()
