@@ -10,6 +10,7 @@
 #include "ui/FileChooser.h"
 #include "ui/GuiReporter.h"
 #include "ui/MessageBox.h"
+#include "ui/Pictures.h"
 #include "ui/Widgets.h"
 
 #include <QAction>
@@ -62,25 +63,19 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QPixmap resourcePixmap(const char* name)
-{
-    return QPixmap(QStringLiteral(":/linkveil/") + QLatin1String(name));
-}
-
 } // namespace
 
 CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint)
-    , m_hIcon(QStringLiteral(":/linkveil/icon32.png"))
+    , m_hIcon(ProgramIcon())
     , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
         RunUpdateCore(fileName, wholeSite, reporter);
     })
     , m_desktopOpener(std::make_unique<CDesktopOpener>())
     , m_urlOpener(m_desktopOpener.get())
 {
-    m_hIcon.addFile(QStringLiteral(":/linkveil/icon16.png"));
     setObjectName(QStringLiteral("mainDialog"));
     setWindowTitle(QStringLiteral("Linkveil"));
     setFont(DialogFont());
@@ -177,14 +172,15 @@ void CLinkMaskDlg::OnInitDialog()
 
     setWindowIcon(m_hIcon);
 
-    m_helpFace = resourcePixmap("help.png");
-    m_selectFileFace = resourcePixmap("selectfile.png");
-    m_updateFace = resourcePixmap("update.png");
+    const qreal ratio = devicePixelRatioF();
+    m_helpFace = LoadPicture("help.png", ratio);
+    m_selectFileFace = LoadPicture("selectfile.png", ratio);
+    m_updateFace = LoadPicture("update.png", ratio);
     m_helpButton->setFace(m_helpFace);
     m_selectFileButton->setFace(m_selectFileFace);
     m_updateButton->setFace(m_updateFace);
-    m_topBanner->setBanner(resourcePixmap("banner_top.png"));
-    m_bottomBanner->setBanner(resourcePixmap("banner_bottom.png"));
+    m_topBanner->setBanner(LoadPicture("banner_top.png", ratio));
+    m_bottomBanner->setBanner(LoadPicture("banner_bottom.png", ratio));
 
     // White behind the dialog and every control.
     QPalette white = palette();
