@@ -78,6 +78,8 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("mainDialog"));
     setWindowTitle(QStringLiteral("Linkveil"));
+    // One face for the dialog and everything it opens: boxes, the file dialog, menus, tips.
+    QApplication::setFont(DialogFont());
     setFont(DialogFont());
     createControls();
 }
@@ -100,11 +102,11 @@ void CLinkMaskDlg::createControls()
     m_selectFileButton->setGeometry(units.rect(15, 124, 47, 12));
     connect(m_selectFileButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::SelectPageFile);
 
-    auto* hint = new QLabel(
+    auto* hint = new CLeaderLabel(
         QStringLiteral("Please read the help before using this software     ..................."), this);
     hint->setObjectName(QStringLiteral("helpHint"));
-    hint->setTextFormat(Qt::PlainText);
-    hint->setGeometry(units.rect(15, 103, 199, 8));
+    // Up to the Help button, which its dots lead to.
+    hint->setGeometry(units.rect(15, 103, 227 - 15, 8));
 
     m_topBanner = new CBannerLabel(this);
     m_topBanner->setObjectName(QStringLiteral("topBanner"));

@@ -1,7 +1,9 @@
 #include "ui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QQueue>
 
@@ -69,6 +71,9 @@ QMessageBox* MessageBox::create(QWidget* parent, Kind kind, const QString& text)
     if (kind != Kind::Question)
         box->setDefaultButton(QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    // Plain buttons as in the dialogs, where some styles would add stock pictures.
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
     return box;
 }
 

@@ -55,6 +55,19 @@ private:
     bool m_pressed = false;
 };
 
+// A line of text whose closing dots run on to its right edge, leading the eye to the
+// control there whatever the font's width; its text stays as given.
+class CLeaderLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit CLeaderLabel(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // One line holding a path: shows what fits, keeps the whole path, shows it as tooltip.
 class CPathLabel : public QLabel
 {

@@ -10,8 +10,10 @@
 #include "ui/Widgets.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <new>
@@ -65,6 +67,8 @@ private slots:
     void layoutHasItsControlsFacesAndSizes();
     void focusStartsOnHelpAndTabsThroughTheControls();
     void longPathShowsWhatFitsAndKeepsTheWholePath();
+    void oneTypefaceThroughout();
+    void helpLineLeadsToTheHelpButton();
 
     void selectFileShowsPathAndStoresItsFolder();
     void selectFileCancelChangesNothing();
@@ -354,6 +358,60 @@ void LinkMaskDlgTest::longPathShowsWhatFitsAndKeepsTheWholePath()
     dialog->setUpdateRunner([&ran](const std::string& fileName, bool, Reporter&) { ran = fileName; });
     dialog->RunUpdate();
     QCOMPARE(QString::fromStdString(ran), path);
+}
+
+void LinkMaskDlgTest::oneTypefaceThroughout()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    const QString face = QFontInfo(dialog->font()).family();
+    QScopedPointer<QMessageBox> error(
+        MessageBox::create(dialog, MessageBox::Kind::Error, QStringLiteral("E")));
+    QScopedPointer<QMessageBox> terms(
+        MessageBox::create(dialog, MessageBox::Kind::Question, QStringLiteral("Q")));
+    CAboutDlg about(dialog);
+    QScopedPointer<QFileDialog> files(FileChooser::createOpenDialog(dialog, OpenFileRequest {}));
+
+    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data()};
+    QList<QWidget*> widgets = windows;
+    for (QWidget* window : windows)
+        widgets += window->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        QVERIFY2(QFontInfo(widget->font()).family() == face,
+                 qPrintable(QStringLiteral("%1 (%2): %3, not %4")
+                                .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()),
+                                     QFontInfo(widget->font()).family(), face)));
+    }
+    // The context menu with the About entry, and the file name's tooltip.
+    QCOMPARE(QFontInfo(QApplication::font("QMenu")).family(), face);
+    QCOMPARE(QFontInfo(QToolTip::font()).family(), face);
+}
+
+void LinkMaskDlgTest::helpLineLeadsToTheHelpButton()
+{
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    auto* hint = dialog->findChild<QLabel*>(QStringLiteral("helpHint"));
+    auto* help = dialog->findChild<CBitmapButton*>(QStringLiteral("helpButton"));
+    QVERIFY(hint && help);
+    QCOMPARE(hint->text(),
+             QStringLiteral("Please read the help before using this software     ..................."));
+
+    // The last dot drawn, against the left edge of the Help button's face.
+    const QImage drawn = hint->grab().toImage();
+    int lastInk = -1;
+    for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (qGray(drawn.pixel(x, y)) < 160)
+                lastInk = x;
+        }
+    }
+    QVERIFY(lastInk >= 0);
+    const int inkEnd = hint->mapTo(dialog, QPoint(lastInk, 0)).x();
+    const int faceStart
+        = help->geometry().center().x() - help->face().deviceIndependentSize().toSize().width() / 2;
+    const int dot = hint->fontMetrics().horizontalAdvance(QLatin1Char('.'));
+    QVERIFY2(inkEnd < faceStart && faceStart - inkEnd <= 2 * dot + 2,
+             qPrintable(QStringLiteral("dots end at %1, Help starts at %2").arg(inkEnd).arg(faceStart)));
 }
 
 void LinkMaskDlgTest::selectFileShowsPathAndStoresItsFolder()

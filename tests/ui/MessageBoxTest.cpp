@@ -5,10 +5,29 @@
 #include "ui/GuiReporter.h"
 
 #include <QAbstractButton>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QtTest>
 
 using namespace linkveil;
+
+namespace {
+
+// A style that gives dialog buttons stock pictures, as some desktops' styles do.
+class PicturedButtonsStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 class MessageBoxTest : public QObject
 {
@@ -17,6 +36,8 @@ class MessageBoxTest : public QObject
 private slots:
     void boxesHaveTheirKindsButtonsAndCaption_data();
     void boxesHaveTheirKindsButtonsAndCaption();
+    void buttonsCarryNoStockPictures_data();
+    void buttonsCarryNoStockPictures();
     void questionIgnoresEscapeAndClose();
     void questionEnterAnswersNo();
     void errorEscapeAnswersOk();
@@ -52,6 +73,27 @@ void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption()
     QCOMPARE(int(box->standardButton(box->defaultButton())), defaultButton);
     // Messages carry file names: shown as they are, never as markup.
     QCOMPARE(box->textFormat(), Qt::PlainText);
+}
+
+void MessageBoxTest::buttonsCarryNoStockPictures_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("error") << int(MessageBox::Kind::Error);
+    QTest::newRow("information") << int(MessageBox::Kind::Information);
+    QTest::newRow("question") << int(MessageBox::Kind::Question);
+}
+
+void MessageBoxTest::buttonsCarryNoStockPictures()
+{
+    QFETCH(int, kind);
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(new PicturedButtonsStyle);
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
+    QApplication::setStyle(style);
+    QVERIFY(!box->buttons().isEmpty());
+    for (const QAbstractButton* button : box->buttons())
+        QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
 }
 
 void MessageBoxTest::questionIgnoresEscapeAndClose()
