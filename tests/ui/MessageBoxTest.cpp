@@ -38,6 +38,8 @@ private slots:
     void boxesHaveTheirKindsButtonsAndCaption();
     void buttonsCarryNoStockPictures_data();
     void buttonsCarryNoStockPictures();
+    void framesOfferOnlyWhatTheBoxDoes_data();
+    void framesOfferOnlyWhatTheBoxDoes();
     void questionIgnoresEscapeAndClose();
     void questionEnterAnswersNo();
     void errorEscapeAnswersOk();
@@ -94,6 +96,33 @@ void MessageBoxTest::buttonsCarryNoStockPictures()
     QVERIFY(!box->buttons().isEmpty());
     for (const QAbstractButton* button : box->buttons())
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+}
+
+void MessageBoxTest::framesOfferOnlyWhatTheBoxDoes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("error: closed like OK") << int(MessageBox::Kind::Error) << true;
+    QTest::newRow("information: closed like OK") << int(MessageBox::Kind::Information) << true;
+    QTest::newRow("question, the terms prompt: answered only") << int(MessageBox::Kind::Question) << false;
+}
+
+void MessageBoxTest::framesOfferOnlyWhatTheBoxDoes()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, closeBox);
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+    const Qt::WindowFlags flags = box->windowFlags();
+    // Customized: the window system is told these buttons and no others.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), closeBox);
+    QCOMPARE(flags.testFlag(Qt::WindowSystemMenuHint), closeBox);
 }
 
 void MessageBoxTest::questionIgnoresEscapeAndClose()
