@@ -61,16 +61,16 @@ public slots:
     void OnBannerClicked();
 
 protected:
-    // The cancel path: Escape, the close box, Alt+F4. Deletes the help files first.
-    virtual void OnCancel();
-    // The OK path: Enter while no button has the focus. No clean-up here.
-    void OnOK();
-
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // The cancel path: Escape, the close box, Alt+F4. Deletes the help files first.
+    void OnCancel();
+    // The OK path: Enter while no button has the focus. No clean-up here.
+    void OnOK();
+
     void createControls();
     void addAboutEntry();
     void ShowTermsPrompt();

@@ -26,20 +26,6 @@ namespace {
 const char kQuestion[]
     = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
 
-// Counts the two ways the dialog can end.
-class CountingDlg : public CLinkMaskDlg
-{
-public:
-    int cancels = 0;
-
-protected:
-    void OnCancel() override
-    {
-        ++cancels;
-        CLinkMaskDlg::OnCancel();
-    }
-};
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -90,11 +76,16 @@ private slots:
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CountingDlg> m_dialog;
+    std::unique_ptr<CLinkMaskDlg> m_dialog;
+    // The cancel path is the one way the dialog ends rejected: this counts its runs.
+    std::unique_ptr<QSignalSpy> m_cancels;
+
+    CLinkMaskDlg* newDialog();
+    int cancels() const { return m_cancels ? int(m_cancels->count()) : 0; }
 
     // The dialog after its initialisation, with the terms already accepted.
-    CountingDlg* initialisedDialog();
-    CountingDlg* shownDialog();
+    CLinkMaskDlg* initialisedDialog();
+    CLinkMaskDlg* shownDialog();
     QString makePage(const QString& name, const QByteArray& content);
 };
 
@@ -108,6 +99,7 @@ void LinkMaskDlgTest::init()
 
 void LinkMaskDlgTest::cleanup()
 {
+    m_cancels.reset();
     m_dialog.reset();
     MessageBox::setUnattended(false);
     FileChooser::reset();
@@ -115,18 +107,26 @@ void LinkMaskDlgTest::cleanup()
     m_store.reset();
 }
 
-CountingDlg* LinkMaskDlgTest::initialisedDialog()
+CLinkMaskDlg* LinkMaskDlgTest::newDialog()
+{
+    m_cancels.reset();
+    m_dialog = std::make_unique<CLinkMaskDlg>();
+    m_cancels = std::make_unique<QSignalSpy>(m_dialog.get(), &QDialog::rejected);
+    return m_dialog.get();
+}
+
+CLinkMaskDlg* LinkMaskDlgTest::initialisedDialog()
 {
     if (ReadSetting(settings::kTerms) == 0)
         WriteSetting(settings::kTerms, 1);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     return m_dialog.get();
 }
 
-CountingDlg* LinkMaskDlgTest::shownDialog()
+CLinkMaskDlg* LinkMaskDlgTest::shownDialog()
 {
-    CountingDlg* dialog = initialisedDialog();
+    CLinkMaskDlg* dialog = initialisedDialog();
     dialog->show();
     QApplication::setActiveWindow(dialog);
     if (!QTest::qWaitForWindowActive(dialog))
@@ -146,7 +146,7 @@ QString LinkMaskDlgTest::makePage(const QString& name, const QByteArray& content
 void LinkMaskDlgTest::firstStartAsksTermsThenShowsDefaults()
 {
     MessageBox::setNextAnswer(QMessageBox::Yes);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
 
     const auto shown = MessageBox::takeShown();
@@ -188,7 +188,7 @@ void LinkMaskDlgTest::termsAnswer()
     QFETCH(QStringList, storedKeys);
     if (answer != QMessageBox::NoButton)
         MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     QCOMPARE(m_dialog->termsRefused(), refused);
     QCOMPARE(m_store->keys(), storedKeys);
@@ -200,13 +200,13 @@ void LinkMaskDlgTest::refusedTermsNeverRunTheDialog()
 {
     WriteSetting(settings::kFileName, QStringLiteral("/site/old.htm"));
     MessageBox::setNextAnswer(QMessageBox::No);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     QSignalSpy finished(m_dialog.get(), &QDialog::finished);
 
     QCOMPARE(m_dialog->DoModal(), -1);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(m_dialog->cancels, 0);
+    QCOMPARE(cancels(), 0);
     QCOMPARE(m_store->keys(), QStringList {QStringLiteral("LU/FileName")});
     // The next start asks again.
     MessageBox::takeShown();
@@ -227,7 +227,7 @@ void LinkMaskDlgTest::acceptedTermsAreNotAskedAgain()
 {
     QFETCH(int, terms);
     WriteSetting(settings::kTerms, terms);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     QVERIFY(MessageBox::takeShown().isEmpty());
     QVERIFY(!m_dialog->termsRefused());
@@ -588,7 +588,7 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
     QFETCH(int, key);
     QFETCH(int, result);
     QFETCH(bool, pressed);
-    CountingDlg* dialog = shownDialog();
+    CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
     QSignalSpy finished(dialog, &QDialog::finished);
     bool updated = false;
@@ -614,7 +614,7 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
         QVERIFY(!dialog->isVisible());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(dialog->result(), result);
-        QCOMPARE(dialog->cancels, result == QDialog::Rejected ? 1 : 0);
+        QCOMPARE(cancels(), result == QDialog::Rejected ? 1 : 0);
     }
     if (focus == QLatin1String("updateButton")) {
         // No file selected: the Update button ran and only complained.
@@ -625,11 +625,11 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
 
 void LinkMaskDlgTest::closeBoxTakesTheCancelPath()
 {
-    CountingDlg* dialog = shownDialog();
+    CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->close());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QCOMPARE(dialog->cancels, 1);
+    QCOMPARE(cancels(), 1);
 }
 
 void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands_data()
