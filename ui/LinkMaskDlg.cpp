@@ -175,12 +175,9 @@ void CLinkMaskDlg::OnInitDialog()
     setWindowIcon(m_hIcon);
 
     const qreal ratio = devicePixelRatioF();
-    m_helpFace = LoadPicture("help.png", ratio);
-    m_selectFileFace = LoadPicture("selectfile.png", ratio);
-    m_updateFace = LoadPicture("update.png", ratio);
-    m_helpButton->setFace(m_helpFace);
-    m_selectFileButton->setFace(m_selectFileFace);
-    m_updateButton->setFace(m_updateFace);
+    m_helpButton->setFace(LoadPicture("help.png", ratio));
+    m_selectFileButton->setFace(LoadPicture("selectfile.png", ratio));
+    m_updateButton->setFace(LoadPicture("update.png", ratio));
     m_topBanner->setBanner(LoadPicture("banner_top.png", ratio));
     m_bottomBanner->setBanner(LoadPicture("banner_bottom.png", ratio));
 

@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -77,9 +76,6 @@ private:
     // Moves values between the controls and m_fileName/m_wholeSite.
     void UpdateData(bool saveAndValidate);
 
-    QPixmap m_helpFace;
-    QPixmap m_selectFileFace;
-    QPixmap m_updateFace;
     CBitmapButton* m_updateButton = nullptr;
     CBitmapButton* m_helpButton = nullptr;
     CBitmapButton* m_selectFileButton = nullptr;
