@@ -1,6 +1,7 @@
 #include "app/LinkMaskApp.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
+#include "ui/DialogUnits.h"
 
 namespace linkveil {
 
@@ -14,6 +15,8 @@ CLinkMaskApp::CLinkMaskApp(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("linkveil"));
     // The modal dialog's loop is the program's only one; it ends the program itself.
     setQuitOnLastWindowClosed(false);
+    // One face for the dialog and everything it opens: boxes, the file dialog, menus, tips.
+    setFont(DialogFont());
 }
 
 } // namespace linkveil

@@ -1,6 +1,6 @@
 #pragma once
 // The one application object: the program's name, version and organisation, which also
-// name its settings store.
+// name its settings store, and the font all its windows share.
 
 #include <QApplication>
 

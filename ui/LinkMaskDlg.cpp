@@ -1,8 +1,8 @@
 #include "ui/LinkMaskDlg.h"
 
-#include "app/Settings.h"
 #include "partner/DesktopOpener.h"
 #include "partner/Partner.h"
+#include "settings/Settings.h"
 #include "site/Paths.h"
 #include "site/Update.h"
 #include "ui/AboutDlg.h"
@@ -78,8 +78,6 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("mainDialog"));
     setWindowTitle(QStringLiteral("Linkveil"));
-    // One face for the dialog and everything it opens: boxes, the file dialog, menus, tips.
-    QApplication::setFont(DialogFont());
     setFont(DialogFont());
     createControls();
 }

@@ -1,11 +1,11 @@
 // The partner feature in the real dialog: banner clicks, the Help button, and the help
 // files' clean-up on the cancel path only.
 
-#include "app/Settings.h"
 #include "partner/BrandingBlock.h"
 #include "partner/HelpPage.h"
 #include "partner/Partner.h"
 #include "partner/RecordingOpener.h"
+#include "settings/Settings.h"
 #include "support/QtTestMain.h"
 #include "support/StandInOpener.h"
 #include "ui/LinkMaskDlg.h"

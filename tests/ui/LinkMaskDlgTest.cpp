@@ -1,7 +1,7 @@
 #include "ui/LinkMaskDlg.h"
 
 #include "ModalWatcher.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "site/Reporter.h"
 #include "support/QtTestMain.h"
 #include "ui/AboutDlg.h"

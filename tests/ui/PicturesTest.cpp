@@ -3,7 +3,7 @@
 
 #include "ui/Pictures.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "support/QtTestMain.h"
 #include "ui/LinkMaskDlg.h"
 #include "ui/Widgets.h"

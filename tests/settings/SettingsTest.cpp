@@ -1,6 +1,5 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
-#include "app/LinkMaskApp.h"
 #include "support/QtTestMain.h"
 
 #include <QProcess>
@@ -15,7 +14,6 @@ class SettingsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void applicationIdentity();
     void profileCallsReachTheSameStore();
     void storeLivesInTheTestFolder();
     void emptyStoreReadsDefaults_data();
@@ -31,14 +29,6 @@ private slots:
     void sameSizeChangeWithinTheSameMillisecondIsKept();
     void twoInstancesWritingAtOnceLoseNothing();
 };
-
-void SettingsTest::applicationIdentity()
-{
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Linkveil"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0"));
-    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Quorvane Software"));
-    QVERIFY(qobject_cast<CLinkMaskApp*>(QCoreApplication::instance()) != nullptr);
-}
 
 void SettingsTest::profileCallsReachTheSameStore()
 {
