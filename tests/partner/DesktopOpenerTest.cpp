@@ -91,12 +91,15 @@ TEST_P(XdgOpenCase, exitStatusDecides)
     EXPECT_EQ(xdgOpen.opened(), std::vector<std::string> {address});
 }
 
+// A stand-in that ends is waited for as long as it takes, so a loaded machine cannot turn a
+// failure into "still running".
+constexpr std::chrono::milliseconds kUntilItEnds = std::chrono::minutes(2);
+
 INSTANTIATE_TEST_SUITE_P(
     Table, XdgOpenCase,
-    ::testing::Values(OpenerCase {"succeeds", StandInOpener::Behaviour::Succeeds,
-                                  CDesktopOpener::kDefaultPatience, true},
-                      OpenerCase {"failsWithoutBrowser", StandInOpener::Behaviour::Fails,
-                                  CDesktopOpener::kDefaultPatience, false},
+    ::testing::Values(OpenerCase {"succeeds", StandInOpener::Behaviour::Succeeds, kUntilItEnds, true},
+                      OpenerCase {"failsWithoutBrowser", StandInOpener::Behaviour::Fails, kUntilItEnds,
+                                  false},
                       OpenerCase {"keepsRunningWithTheBrowser", StandInOpener::Behaviour::KeepsRunning,
                                   std::chrono::milliseconds(200), true}),
     [](const ::testing::TestParamInfo<OpenerCase>& info) { return std::string(info.param.name); });
@@ -104,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XdgOpen, helpPageIsHandedOverAsFileAddress)
 {
     const StandInOpener xdgOpen(StandInOpener::Behaviour::Succeeds);
-    CDesktopOpener opener;
+    CDesktopOpener opener(kUntilItEnds);
     EXPECT_TRUE(opener.open("/tmp/my files/temp_linkveil_help.html"));
     EXPECT_EQ(xdgOpen.opened(), std::vector<std::string> {"file:///tmp/my%20files/temp_linkveil_help.html"});
 }

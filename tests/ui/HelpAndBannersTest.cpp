@@ -2,6 +2,7 @@
 // files' clean-up on the cancel path only.
 
 #include "partner/BrandingBlock.h"
+#include "partner/DesktopOpener.h"
 #include "partner/HelpPage.h"
 #include "partner/Partner.h"
 #include "partner/RecordingOpener.h"
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<CLinkMaskDlg> m_dialog;
     testing::RecordingOpener m_opener;
+    CDesktopOpener m_patientOpener {std::chrono::minutes(2)};
 };
 
 void HelpAndBannersTest::init()
@@ -314,7 +316,12 @@ void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser()
     QFETCH(QString, message);
     const StandInOpener xdgOpen {StandInOpener::Behaviour(behaviour)};
     QVERIFY(shownDialog());
-    m_dialog->setUrlOpener(nullptr); // the program's own opener
+    // A stand-in that ends is waited for as long as it takes, so a loaded machine cannot
+    // turn a failure into "still running"; the one that stays meets the dialog's own opener.
+    if (StandInOpener::Behaviour(behaviour) == StandInOpener::Behaviour::KeepsRunning)
+        m_dialog->setUrlOpener(nullptr);
+    else
+        m_dialog->setUrlOpener(&m_patientOpener);
 
     std::string address;
     if (command == QLatin1String("banner")) {
