@@ -1,6 +1,7 @@
 #include "app/LinkMaskApp.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
+#include "ui/DialogUnits.h"
 
 namespace linkveil {
 
@@ -14,32 +15,8 @@ CLinkMaskApp::CLinkMaskApp(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("linkveil"));
     // The modal dialog's loop is the program's only one; it ends the program itself.
     setQuitOnLastWindowClosed(false);
-}
-
-CLinkMaskApp* CLinkMaskApp::instance()
-{
-    return qobject_cast<CLinkMaskApp*>(QCoreApplication::instance());
-}
-
-int CLinkMaskApp::GetProfileInt(const QString& section, const QString& entry, int defaultValue) const
-{
-    return linkveil::GetProfileInt(section, entry, defaultValue);
-}
-
-QString CLinkMaskApp::GetProfileString(const QString& section, const QString& entry,
-                                       const QString& defaultValue) const
-{
-    return linkveil::GetProfileString(section, entry, defaultValue);
-}
-
-bool CLinkMaskApp::WriteProfileInt(const QString& section, const QString& entry, int value)
-{
-    return linkveil::WriteProfileInt(section, entry, value);
-}
-
-bool CLinkMaskApp::WriteProfileString(const QString& section, const QString& entry, const QString& value)
-{
-    return linkveil::WriteProfileString(section, entry, value);
+    // One face for the dialog and everything it opens: boxes, the file dialog, menus, tips.
+    setFont(DialogFont());
 }
 
 } // namespace linkveil

@@ -1,5 +1,6 @@
 #pragma once
-// The one application object: the program's name, version and icon, and the settings store.
+// The one application object: the program's name, version and organisation, which also
+// name its settings store, and the font all its windows share.
 
 #include <QApplication>
 
@@ -14,13 +15,6 @@ class CLinkMaskApp : public QApplication
 
 public:
     CLinkMaskApp(int& argc, char** argv);
-
-    static CLinkMaskApp* instance();
-
-    int GetProfileInt(const QString& section, const QString& entry, int defaultValue) const;
-    QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) const;
-    bool WriteProfileInt(const QString& section, const QString& entry, int value);
-    bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
 };
 
 } // namespace linkveil

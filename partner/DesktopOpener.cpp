@@ -2,6 +2,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <memory>
 
 namespace linkveil {
 
@@ -18,6 +21,31 @@ bool IsFullLocalPath(const QString& text)
     return text.startsWith(QLatin1Char('/'));
 #endif
 }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Runs the opener and waits for its verdict: exit status 0 means it handed the address on.
+bool RunOpener(const QString& program, const QString& argument, std::chrono::milliseconds patience)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments({argument});
+    process->setStandardInputFile(QProcess::nullDevice());
+    // The opener and the browser it may start write where this program writes.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted())
+        return false;
+    process->waitForFinished(static_cast<int>(patience.count()));
+    if (process->state() == QProcess::NotRunning)
+        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    // Still running: it has started the browser and stays with it. Destroying a running
+    // QProcess kills it, and that may be the browser itself, so it is let go and its object
+    // cleared away once it ends.
+    QProcess* running = process.release();
+    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -43,10 +71,23 @@ QUrl UrlForAddress(const std::string& address)
     return QUrl::fromEncoded(ascii, QUrl::TolerantMode);
 }
 
+CDesktopOpener::CDesktopOpener(std::chrono::milliseconds patience)
+    : m_patience(patience)
+{
+}
+
 bool CDesktopOpener::open(const std::string& address)
 {
     const QUrl url = UrlForAddress(address);
-    return url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url);
+    if (!url.isValid() || url.isEmpty())
+        return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt would start xdg-open too, but without waiting for it, so a failure went unseen.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return RunOpener(xdgOpen, QString::fromLatin1(url.toEncoded()), m_patience);
+#endif
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace linkveil

@@ -8,8 +8,8 @@ namespace linkveil {
 
 class Reporter;
 
-// Reads the branding block and sets PartnerLink(). Always true.
-bool InitPartnerLink();
+// Reads the branding block and sets PartnerLink(); every block gives a link.
+void InitPartnerLink();
 // The address the banners open and the help page links to; empty before InitPartnerLink().
 const std::string& PartnerLink();
 

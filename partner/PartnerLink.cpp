@@ -17,10 +17,9 @@ constexpr char kBrowserFailed[]
 
 } // namespace
 
-bool InitPartnerLink()
+void InitPartnerLink()
 {
     PartnerLinkStorage() = branding::PartnerLinkFromBlock(branding::BlockBytes());
-    return true;
 }
 
 const std::string& PartnerLink()

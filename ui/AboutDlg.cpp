@@ -1,9 +1,9 @@
 #include "ui/AboutDlg.h"
 
 #include "ui/DialogUnits.h"
+#include "ui/Pictures.h"
 #include "ui/Texts.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -20,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("aboutIcon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/linkveil/icon32.png")).pixmap(32, 32));
+    icon->setPixmap(ProgramIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     icon->setGeometry(units.rect(11, 17, 21, 20));
     icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

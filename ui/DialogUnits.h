@@ -13,8 +13,6 @@ class DialogUnits
 public:
     explicit DialogUnits(const QFont& font);
 
-    int baseX() const { return m_baseX; }
-    int baseY() const { return m_baseY; }
     int x(int units) const;
     int y(int units) const;
     QRect rect(int left, int top, int width, int height) const;

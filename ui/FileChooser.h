@@ -21,7 +21,7 @@ struct OpenFileRequest
 {
     QString title;
     QList<NameFilter> filters; // the first one is selected at the start
-    QString initialFolder; // empty: the dialog's own default
+    QString initialFolder; // the folder last picked from; empty: the home folder
 };
 
 class FileChooser

@@ -1,8 +1,8 @@
 #include "ui/LinkMaskDlg.h"
 
-#include "app/Settings.h"
 #include "partner/DesktopOpener.h"
 #include "partner/Partner.h"
+#include "settings/Settings.h"
 #include "site/Paths.h"
 #include "site/Update.h"
 #include "ui/AboutDlg.h"
@@ -10,6 +10,7 @@
 #include "ui/FileChooser.h"
 #include "ui/GuiReporter.h"
 #include "ui/MessageBox.h"
+#include "ui/Pictures.h"
 #include "ui/Widgets.h"
 
 #include <QAction>
@@ -62,25 +63,19 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QPixmap resourcePixmap(const char* name)
-{
-    return QPixmap(QStringLiteral(":/linkveil/") + QLatin1String(name));
-}
-
 } // namespace
 
 CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint)
-    , m_hIcon(QStringLiteral(":/linkveil/icon32.png"))
+    , m_hIcon(ProgramIcon())
     , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
         RunUpdateCore(fileName, wholeSite, reporter);
     })
     , m_desktopOpener(std::make_unique<CDesktopOpener>())
     , m_urlOpener(m_desktopOpener.get())
 {
-    m_hIcon.addFile(QStringLiteral(":/linkveil/icon16.png"));
     setObjectName(QStringLiteral("mainDialog"));
     setWindowTitle(QStringLiteral("Linkveil"));
     setFont(DialogFont());
@@ -105,11 +100,11 @@ void CLinkMaskDlg::createControls()
     m_selectFileButton->setGeometry(units.rect(15, 124, 47, 12));
     connect(m_selectFileButton, &QAbstractButton::clicked, this, &CLinkMaskDlg::SelectPageFile);
 
-    auto* hint = new QLabel(
+    auto* hint = new CLeaderLabel(
         QStringLiteral("Please read the help before using this software     ..................."), this);
     hint->setObjectName(QStringLiteral("helpHint"));
-    hint->setTextFormat(Qt::PlainText);
-    hint->setGeometry(units.rect(15, 103, 199, 8));
+    // Up to the Help button, which its dots lead to.
+    hint->setGeometry(units.rect(15, 103, 227 - 15, 8));
 
     m_topBanner = new CBannerLabel(this);
     m_topBanner->setObjectName(QStringLiteral("topBanner"));
@@ -177,14 +172,12 @@ void CLinkMaskDlg::OnInitDialog()
 
     setWindowIcon(m_hIcon);
 
-    m_helpFace = resourcePixmap("help.png");
-    m_selectFileFace = resourcePixmap("selectfile.png");
-    m_updateFace = resourcePixmap("update.png");
-    m_helpButton->setFace(m_helpFace);
-    m_selectFileButton->setFace(m_selectFileFace);
-    m_updateButton->setFace(m_updateFace);
-    m_topBanner->setBanner(resourcePixmap("banner_top.png"));
-    m_bottomBanner->setBanner(resourcePixmap("banner_bottom.png"));
+    const qreal ratio = devicePixelRatioF();
+    m_helpButton->setFace(LoadPicture("help.png", ratio));
+    m_selectFileButton->setFace(LoadPicture("selectfile.png", ratio));
+    m_updateButton->setFace(LoadPicture("update.png", ratio));
+    m_topBanner->setBanner(LoadPicture("banner_top.png", ratio));
+    m_bottomBanner->setBanner(LoadPicture("banner_bottom.png", ratio));
 
     // White behind the dialog and every control.
     QPalette white = palette();

@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QPixmap>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -61,25 +60,22 @@ public slots:
     void OnBannerClicked();
 
 protected:
-    // The cancel path: Escape, the close box, Alt+F4. Deletes the help files first.
-    virtual void OnCancel();
-    // The OK path: Enter while no button has the focus. No clean-up here.
-    void OnOK();
-
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // The cancel path: Escape, the close box, Alt+F4. Deletes the help files first.
+    void OnCancel();
+    // The OK path: Enter while no button has the focus. No clean-up here.
+    void OnOK();
+
     void createControls();
     void addAboutEntry();
     void ShowTermsPrompt();
     // Moves values between the controls and m_fileName/m_wholeSite.
     void UpdateData(bool saveAndValidate);
 
-    QPixmap m_helpFace;
-    QPixmap m_selectFileFace;
-    QPixmap m_updateFace;
     CBitmapButton* m_updateButton = nullptr;
     CBitmapButton* m_helpButton = nullptr;
     CBitmapButton* m_selectFileButton = nullptr;

@@ -1,7 +1,9 @@
 #include "ui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QQueue>
 
@@ -62,13 +64,22 @@ QMessageBox* MessageBox::create(QWidget* parent, Kind kind, const QString& text)
         box = new CQuestionBox(QMessageBox::Question, QStringLiteral("Linkveil"), text,
                                QMessageBox::Yes | QMessageBox::No, parent);
         box->setDefaultButton(QMessageBox::No);
-        // No Cancel button, so no close box either.
-        box->setWindowFlag(Qt::WindowCloseButtonHint, false);
         break;
     }
+    // A box is answered, never minimized: minimizing the terms box, shown before the main
+    // window, would leave no window at all. A question has no Cancel button, so it has no
+    // close box either. The window flags are the whole set, so the window system adds none.
+    Qt::WindowFlags flags
+        = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (kind != Kind::Question)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    box->setWindowFlags(flags);
     if (kind != Kind::Question)
         box->setDefaultButton(QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    // Plain buttons as in the dialogs, where some styles would add stock pictures.
+    for (QAbstractButton* button : box->buttons())
+        button->setIcon(QIcon());
     return box;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The program's message boxes, always captioned "Linkveil": error (critical icon, OK),
-// information (OK) and question (Yes/No, No the default, Escape and the close box ignored).
+// information (OK) and question (Yes/No, No the default, no close box, Escape ignored).
+// None can be minimized.
 // Tests can answer boxes without showing them, like a person would.
 
 #include <QList>

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace linkveil {
 
@@ -107,6 +108,14 @@ void CBannerLabel::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+void CBannerLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click: its first press and release were the click.
+    // (QWidget would take it for a press, and its release for a second click.)
+    m_pressed = false;
+    event->accept();
+}
+
 void CBannerLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click
@@ -115,6 +124,26 @@ void CBannerLabel::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (click)
         emit clicked();
+}
+
+CLeaderLabel::CLeaderLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void CLeaderLabel::paintEvent(QPaintEvent*)
+{
+    const QRect area = contentsRect();
+    const QFontMetrics metrics = fontMetrics();
+    QString shown = text();
+    if (shown.endsWith(QLatin1Char('.'))) {
+        while (metrics.horizontalAdvance(shown + QLatin1Char('.')) <= area.width())
+            shown += QLatin1Char('.');
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 CPathLabel::CPathLabel(QWidget* parent)

@@ -32,7 +32,8 @@ private:
     bool m_hover = false;
 };
 
-// A picture at its own size that reports clicks, with the pointing-hand cursor.
+// A picture at its own size that reports clicks, with the pointing-hand cursor. A double
+// click is one click: it opens its link once.
 class CBannerLabel : public QLabel
 {
     Q_OBJECT
@@ -47,10 +48,24 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool m_pressed = false;
+};
+
+// A line of text whose closing dots run on to its right edge, leading the eye to the
+// control there whatever the font's width; its text stays as given.
+class CLeaderLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit CLeaderLabel(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // One line holding a path: shows what fits, keeps the whole path, shows it as tooltip.

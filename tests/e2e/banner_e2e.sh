@@ -194,6 +194,27 @@ wait_for "the error box to close" has_windows 1
 stop
 echo "ok: without an opener the error box appeared and the dialog stayed"
 
+# --- An opener that starts but finds no browser: its exit status brings the same box -----
+
+mkdir -p "$work/failing-opener"
+cat >"$work/failing-opener/xdg-open" <<'SH'
+#!/bin/sh
+for argument in "$@"; do printf '%s\n' "$argument" >>"$OPENER_LOG"; done
+exit 3
+SH
+chmod +x "$work/failing-opener/xdg-open"
+copy=$(branded_copy failing-opener with_partner_id)
+start "$copy" "$work/failing-opener"
+click_top_banner
+wait_for "the error box" has_windows 2
+[ "$(cat "$OPENER_LOG")" = "${pattern_link}12345" ] || fail "the failing opener was not given the partner link"
+box=$(visible | grep -v "^$main\$" | head -1)
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_for "the error box to close" has_windows 1
+stop
+echo "ok: an opener that failed brought the error box and the dialog stayed"
+
 # --- Blocks full of random bytes ----------------------------------------------------------
 
 run_banner_case random-fields with_random_fields click_top_banner "$default_link"

@@ -38,6 +38,14 @@ wait_for "the terms box" has_windows 1
 terms=$(xdotool search --onlyvisible --name '^Linkveil$' | head -1)
 import -window root "$shots/e2e-terms.png"
 grep -q 'Terms' "$settings" && fail "terms stored before they were answered"
+# What the box asks of the window manager (_MOTIF_WM_HINTS: flags, functions, ...): only
+# moving. Minimizing it would leave no window, and a close box would do nothing.
+hints=$(xprop -id "$terms" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+flags=$(echo "$hints" | cut -d, -f1)
+functions=$(echo "$hints" | cut -d, -f2)
+((flags & 0x1)) || fail "the terms box leaves its functions to the window manager ($hints)"
+((functions & 0x8)) && fail "the terms box can be minimized ($hints)"
+((functions & 0x20)) && fail "the terms box has a close box ($hints)"
 xdotool windowfocus --sync "$terms"
 xdotool key y
 terms_stored() { grep -q '^Terms=1$' "$settings"; }

@@ -208,7 +208,7 @@ TEST(PartnerLink, isEmptyUntilInitialisedThenTheDefault)
 {
     // Each ctest case runs in a process of its own, so nothing has initialised it yet.
     EXPECT_EQ(PartnerLink(), "");
-    EXPECT_TRUE(InitPartnerLink());
+    InitPartnerLink();
     EXPECT_EQ(PartnerLink(), kDefaultPartnerLink);
 }
 
@@ -219,7 +219,7 @@ TEST(PartnerLink, readsTheBlockAtRunTimeNotAsConstants)
     auto* block = const_cast<unsigned char*>(BlockBytes());
     const std::string address = "http://www.reseller.example/start";
     std::memcpy(block + kPartnerAddressOffset, address.c_str(), address.size() + 1);
-    EXPECT_TRUE(InitPartnerLink());
+    InitPartnerLink();
     EXPECT_EQ(PartnerLink(), address);
 
     block[kPartnerAddressOffset] = 0;

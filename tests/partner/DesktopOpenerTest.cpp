@@ -1,10 +1,16 @@
 #include "partner/DesktopOpener.h"
 
+#include "support/StandInOpener.h"
+
 #include <QUrl>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace linkveil;
+using linkveil::testing::StandInOpener;
 
 namespace {
 
@@ -57,5 +63,53 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase {"helpPageInFolderWithBlank", "/tmp/my files/temp_linkveil_help.html", true,
                                    "file:///tmp/my%20files/temp_linkveil_help.html"}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+struct OpenerCase
+{
+    const char* name;
+    StandInOpener::Behaviour behaviour;
+    std::chrono::milliseconds patience;
+    bool accepted;
+};
+
+class XdgOpenCase : public ::testing::TestWithParam<OpenerCase>
+{
+};
+
+// xdg-open itself is run and its exit status decides; one that is still running when the
+// opener stops waiting has started the browser and counts as accepted.
+TEST_P(XdgOpenCase, exitStatusDecides)
+{
+    const OpenerCase& row = GetParam();
+    const StandInOpener xdgOpen(row.behaviour);
+    CDesktopOpener opener(row.patience);
+    const std::string address = "http://www.reseller.example/join?ref=1&x=2";
+    EXPECT_EQ(opener.open(address), row.accepted);
+    // A stand-in still running may not have written its record yet.
+    for (int i = 0; i < 600 && xdgOpen.opened().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(xdgOpen.opened(), std::vector<std::string> {address});
+}
+
+// A stand-in that ends is waited for as long as it takes, so a loaded machine cannot turn a
+// failure into "still running".
+constexpr std::chrono::milliseconds kUntilItEnds = std::chrono::minutes(2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XdgOpenCase,
+    ::testing::Values(OpenerCase {"succeeds", StandInOpener::Behaviour::Succeeds, kUntilItEnds, true},
+                      OpenerCase {"failsWithoutBrowser", StandInOpener::Behaviour::Fails, kUntilItEnds,
+                                  false},
+                      OpenerCase {"keepsRunningWithTheBrowser", StandInOpener::Behaviour::KeepsRunning,
+                                  std::chrono::milliseconds(200), true}),
+    [](const ::testing::TestParamInfo<OpenerCase>& info) { return std::string(info.param.name); });
+
+TEST(XdgOpen, helpPageIsHandedOverAsFileAddress)
+{
+    const StandInOpener xdgOpen(StandInOpener::Behaviour::Succeeds);
+    CDesktopOpener opener(kUntilItEnds);
+    EXPECT_TRUE(opener.open("/tmp/my files/temp_linkveil_help.html"));
+    EXPECT_EQ(xdgOpen.opened(), std::vector<std::string> {"file:///tmp/my%20files/temp_linkveil_help.html"});
+}
 
 } // namespace

@@ -1,12 +1,14 @@
 // The partner feature in the real dialog: banner clicks, the Help button, and the help
 // files' clean-up on the cancel path only.
 
-#include "app/Settings.h"
 #include "partner/BrandingBlock.h"
+#include "partner/DesktopOpener.h"
 #include "partner/HelpPage.h"
 #include "partner/Partner.h"
 #include "partner/RecordingOpener.h"
+#include "settings/Settings.h"
 #include "support/QtTestMain.h"
+#include "support/StandInOpener.h"
 #include "ui/LinkMaskDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/Widgets.h"
@@ -16,6 +18,7 @@
 #include <memory>
 
 using namespace linkveil;
+using linkveil::testing::StandInOpener;
 
 namespace {
 
@@ -47,6 +50,8 @@ private slots:
     void bannerClickOpensThePartnerLink_data();
     void bannerClickOpensThePartnerLink();
     void bannerClickWithoutBrowserShowsTheAddress();
+    void bannerClicksOpenOncePerClick_data();
+    void bannerClicksOpenOncePerClick();
     void helpWritesThePageAndOpensIt();
     void secondHelpReusesThePaths();
     void helpWithoutBrowserShowsOnlyTheHelpMessage();
@@ -54,6 +59,8 @@ private slots:
     void cancelPathDeletesTheHelpFiles();
     void okPathLeavesTheHelpFiles();
     void cancelWithoutHelpDeletesNothing();
+    void desktopOpenerOutcomeReachesTheUser_data();
+    void desktopOpenerOutcomeReachesTheUser();
 
 private:
     CLinkMaskDlg* shownDialog();
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<CLinkMaskDlg> m_dialog;
     testing::RecordingOpener m_opener;
+    CDesktopOpener m_patientOpener {std::chrono::minutes(2)};
 };
 
 void HelpAndBannersTest::init()
@@ -146,6 +154,47 @@ void HelpAndBannersTest::bannerClickWithoutBrowserShowsTheAddress()
     QCOMPARE(shown[0].text, QString::fromLatin1(kBrowserFailed) + QString::fromStdString(PartnerLink()));
     QVERIFY(m_dialog->isVisible());
     QVERIFY(m_dialog->helpPagePath().empty());
+}
+
+void HelpAndBannersTest::bannerClicksOpenOncePerClick_data()
+{
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<int>("openings");
+    QTest::newRow("top banner, double click") << "topBanner"
+                                              << "double" << 1;
+    QTest::newRow("bottom banner, double click") << "bottomBanner"
+                                                 << "double" << 1;
+    QTest::newRow("top banner, two clicks apart") << "topBanner"
+                                                  << "two" << 2;
+    QTest::newRow("top banner, released outside") << "topBanner"
+                                                  << "dragged off" << 0;
+}
+
+void HelpAndBannersTest::bannerClicksOpenOncePerClick()
+{
+    QFETCH(QString, banner);
+    QFETCH(QString, clicks);
+    QFETCH(int, openings);
+    QVERIFY(shownDialog());
+    auto* label = m_dialog->findChild<CBannerLabel*>(banner);
+    QVERIFY(label);
+    const QPoint at(20, 20);
+    if (clicks == QLatin1String("double")) {
+        // What the window system delivers: press, release, double click, release.
+        QTest::mousePress(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+    } else if (clicks == QLatin1String("two")) {
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+    } else {
+        QTest::mousePress(label, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() + 5, at.y()));
+    }
+    QCOMPARE(m_opener.opened.size(), size_t(openings));
+    QCOMPARE(MessageBox::takeShown().size(), 0);
 }
 
 void HelpAndBannersTest::helpWritesThePageAndOpensIt()
@@ -240,6 +289,62 @@ void HelpAndBannersTest::cancelWithoutHelpDeletesNothing()
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     QVERIFY(exists(page));
+}
+
+void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QString>("message"); // empty: no box
+    const int succeeds = int(StandInOpener::Behaviour::Succeeds);
+    const int fails = int(StandInOpener::Behaviour::Fails);
+    const QString browserFailed
+        = QString::fromLatin1(kBrowserFailed) + QString::fromLatin1(branding::kDefaultPartnerLink);
+    const QString helpFailed = QStringLiteral("Unable to show help through your Internet browser");
+    QTest::newRow("banner, opener succeeds") << "banner" << succeeds << "";
+    QTest::newRow("banner, opener finds no browser") << "banner" << fails << browserFailed;
+    QTest::newRow("banner, opener stays with the browser")
+        << "banner" << int(StandInOpener::Behaviour::KeepsRunning) << "";
+    QTest::newRow("Help, opener succeeds") << "help" << succeeds << "";
+    QTest::newRow("Help, opener finds no browser") << "help" << fails << helpFailed;
+}
+
+void HelpAndBannersTest::desktopOpenerOutcomeReachesTheUser()
+{
+    QFETCH(QString, command);
+    QFETCH(int, behaviour);
+    QFETCH(QString, message);
+    const StandInOpener xdgOpen {StandInOpener::Behaviour(behaviour)};
+    QVERIFY(shownDialog());
+    // A stand-in that ends is waited for as long as it takes, so a loaded machine cannot
+    // turn a failure into "still running"; the one that stays meets the dialog's own opener.
+    if (StandInOpener::Behaviour(behaviour) == StandInOpener::Behaviour::KeepsRunning)
+        m_dialog->setUrlOpener(nullptr);
+    else
+        m_dialog->setUrlOpener(&m_patientOpener);
+
+    std::string address;
+    if (command == QLatin1String("banner")) {
+        QTest::mouseClick(m_dialog->findChild<CBannerLabel*>(QStringLiteral("topBanner")), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        address = PartnerLink();
+    } else {
+        clickButton("helpButton");
+        address
+            = QUrl::fromLocalFile(QString::fromStdString(m_dialog->helpPagePath())).toEncoded().toStdString();
+    }
+    QTRY_VERIFY(!xdgOpen.opened().empty());
+    QCOMPARE(xdgOpen.opened(), std::vector<std::string> {address});
+
+    const auto shown = MessageBox::takeShown();
+    if (message.isEmpty()) {
+        QCOMPARE(shown.size(), 0);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QCOMPARE(shown[0].text, message);
+    }
+    QVERIFY(m_dialog->isVisible());
 }
 
 LINKVEIL_QTEST_MAIN(HelpAndBannersTest)

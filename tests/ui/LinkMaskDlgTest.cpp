@@ -1,7 +1,7 @@
 #include "ui/LinkMaskDlg.h"
 
 #include "ModalWatcher.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "site/Reporter.h"
 #include "support/QtTestMain.h"
 #include "ui/AboutDlg.h"
@@ -10,8 +10,10 @@
 #include "ui/Widgets.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <new>
@@ -23,20 +25,6 @@ namespace {
 
 const char kQuestion[]
     = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
-
-// Counts the two ways the dialog can end.
-class CountingDlg : public CLinkMaskDlg
-{
-public:
-    int cancels = 0;
-
-protected:
-    void OnCancel() override
-    {
-        ++cancels;
-        CLinkMaskDlg::OnCancel();
-    }
-};
 
 QByteArray readFile(const QString& path)
 {
@@ -65,6 +53,8 @@ private slots:
     void layoutHasItsControlsFacesAndSizes();
     void focusStartsOnHelpAndTabsThroughTheControls();
     void longPathShowsWhatFitsAndKeepsTheWholePath();
+    void oneTypefaceThroughout();
+    void helpLineLeadsToTheHelpButton();
 
     void selectFileShowsPathAndStoresItsFolder();
     void selectFileCancelChangesNothing();
@@ -86,11 +76,16 @@ private slots:
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CountingDlg> m_dialog;
+    std::unique_ptr<CLinkMaskDlg> m_dialog;
+    // The cancel path is the one way the dialog ends rejected: this counts its runs.
+    std::unique_ptr<QSignalSpy> m_cancels;
+
+    CLinkMaskDlg* newDialog();
+    int cancels() const { return m_cancels ? int(m_cancels->count()) : 0; }
 
     // The dialog after its initialisation, with the terms already accepted.
-    CountingDlg* initialisedDialog();
-    CountingDlg* shownDialog();
+    CLinkMaskDlg* initialisedDialog();
+    CLinkMaskDlg* shownDialog();
     QString makePage(const QString& name, const QByteArray& content);
 };
 
@@ -104,6 +99,7 @@ void LinkMaskDlgTest::init()
 
 void LinkMaskDlgTest::cleanup()
 {
+    m_cancels.reset();
     m_dialog.reset();
     MessageBox::setUnattended(false);
     FileChooser::reset();
@@ -111,18 +107,26 @@ void LinkMaskDlgTest::cleanup()
     m_store.reset();
 }
 
-CountingDlg* LinkMaskDlgTest::initialisedDialog()
+CLinkMaskDlg* LinkMaskDlgTest::newDialog()
+{
+    m_cancels.reset();
+    m_dialog = std::make_unique<CLinkMaskDlg>();
+    m_cancels = std::make_unique<QSignalSpy>(m_dialog.get(), &QDialog::rejected);
+    return m_dialog.get();
+}
+
+CLinkMaskDlg* LinkMaskDlgTest::initialisedDialog()
 {
     if (ReadSetting(settings::kTerms) == 0)
         WriteSetting(settings::kTerms, 1);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     return m_dialog.get();
 }
 
-CountingDlg* LinkMaskDlgTest::shownDialog()
+CLinkMaskDlg* LinkMaskDlgTest::shownDialog()
 {
-    CountingDlg* dialog = initialisedDialog();
+    CLinkMaskDlg* dialog = initialisedDialog();
     dialog->show();
     QApplication::setActiveWindow(dialog);
     if (!QTest::qWaitForWindowActive(dialog))
@@ -142,7 +146,7 @@ QString LinkMaskDlgTest::makePage(const QString& name, const QByteArray& content
 void LinkMaskDlgTest::firstStartAsksTermsThenShowsDefaults()
 {
     MessageBox::setNextAnswer(QMessageBox::Yes);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
 
     const auto shown = MessageBox::takeShown();
@@ -184,7 +188,7 @@ void LinkMaskDlgTest::termsAnswer()
     QFETCH(QStringList, storedKeys);
     if (answer != QMessageBox::NoButton)
         MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     QCOMPARE(m_dialog->termsRefused(), refused);
     QCOMPARE(m_store->keys(), storedKeys);
@@ -196,13 +200,13 @@ void LinkMaskDlgTest::refusedTermsNeverRunTheDialog()
 {
     WriteSetting(settings::kFileName, QStringLiteral("/site/old.htm"));
     MessageBox::setNextAnswer(QMessageBox::No);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     QSignalSpy finished(m_dialog.get(), &QDialog::finished);
 
     QCOMPARE(m_dialog->DoModal(), -1);
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(m_dialog->cancels, 0);
+    QCOMPARE(cancels(), 0);
     QCOMPARE(m_store->keys(), QStringList {QStringLiteral("LU/FileName")});
     // The next start asks again.
     MessageBox::takeShown();
@@ -223,7 +227,7 @@ void LinkMaskDlgTest::acceptedTermsAreNotAskedAgain()
 {
     QFETCH(int, terms);
     WriteSetting(settings::kTerms, terms);
-    m_dialog = std::make_unique<CountingDlg>();
+    newDialog();
     m_dialog->OnInitDialog();
     QVERIFY(MessageBox::takeShown().isEmpty());
     QVERIFY(!m_dialog->termsRefused());
@@ -354,6 +358,60 @@ void LinkMaskDlgTest::longPathShowsWhatFitsAndKeepsTheWholePath()
     dialog->setUpdateRunner([&ran](const std::string& fileName, bool, Reporter&) { ran = fileName; });
     dialog->RunUpdate();
     QCOMPARE(QString::fromStdString(ran), path);
+}
+
+void LinkMaskDlgTest::oneTypefaceThroughout()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    const QString face = QFontInfo(dialog->font()).family();
+    QScopedPointer<QMessageBox> error(
+        MessageBox::create(dialog, MessageBox::Kind::Error, QStringLiteral("E")));
+    QScopedPointer<QMessageBox> terms(
+        MessageBox::create(dialog, MessageBox::Kind::Question, QStringLiteral("Q")));
+    CAboutDlg about(dialog);
+    QScopedPointer<QFileDialog> files(FileChooser::createOpenDialog(dialog, OpenFileRequest {}));
+
+    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data()};
+    QList<QWidget*> widgets = windows;
+    for (QWidget* window : windows)
+        widgets += window->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets) {
+        QVERIFY2(QFontInfo(widget->font()).family() == face,
+                 qPrintable(QStringLiteral("%1 (%2): %3, not %4")
+                                .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()),
+                                     QFontInfo(widget->font()).family(), face)));
+    }
+    // The context menu with the About entry, and the file name's tooltip.
+    QCOMPARE(QFontInfo(QApplication::font("QMenu")).family(), face);
+    QCOMPARE(QFontInfo(QToolTip::font()).family(), face);
+}
+
+void LinkMaskDlgTest::helpLineLeadsToTheHelpButton()
+{
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    auto* hint = dialog->findChild<QLabel*>(QStringLiteral("helpHint"));
+    auto* help = dialog->findChild<CBitmapButton*>(QStringLiteral("helpButton"));
+    QVERIFY(hint && help);
+    QCOMPARE(hint->text(),
+             QStringLiteral("Please read the help before using this software     ..................."));
+
+    // The last dot drawn, against the left edge of the Help button's face.
+    const QImage drawn = hint->grab().toImage();
+    int lastInk = -1;
+    for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (qGray(drawn.pixel(x, y)) < 160)
+                lastInk = x;
+        }
+    }
+    QVERIFY(lastInk >= 0);
+    const int inkEnd = hint->mapTo(dialog, QPoint(lastInk, 0)).x();
+    const int faceStart
+        = help->geometry().center().x() - help->face().deviceIndependentSize().toSize().width() / 2;
+    const int dot = hint->fontMetrics().horizontalAdvance(QLatin1Char('.'));
+    QVERIFY2(inkEnd < faceStart && faceStart - inkEnd <= 2 * dot + 2,
+             qPrintable(QStringLiteral("dots end at %1, Help starts at %2").arg(inkEnd).arg(faceStart)));
 }
 
 void LinkMaskDlgTest::selectFileShowsPathAndStoresItsFolder()
@@ -530,7 +588,7 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
     QFETCH(int, key);
     QFETCH(int, result);
     QFETCH(bool, pressed);
-    CountingDlg* dialog = shownDialog();
+    CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
     QSignalSpy finished(dialog, &QDialog::finished);
     bool updated = false;
@@ -556,7 +614,7 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
         QVERIFY(!dialog->isVisible());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(dialog->result(), result);
-        QCOMPARE(dialog->cancels, result == QDialog::Rejected ? 1 : 0);
+        QCOMPARE(cancels(), result == QDialog::Rejected ? 1 : 0);
     }
     if (focus == QLatin1String("updateButton")) {
         // No file selected: the Update button ran and only complained.
@@ -567,11 +625,11 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
 
 void LinkMaskDlgTest::closeBoxTakesTheCancelPath()
 {
-    CountingDlg* dialog = shownDialog();
+    CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->close());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QCOMPARE(dialog->cancels, 1);
+    QCOMPARE(cancels(), 1);
 }
 
 void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands_data()

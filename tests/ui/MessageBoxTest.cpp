@@ -5,10 +5,29 @@
 #include "ui/GuiReporter.h"
 
 #include <QAbstractButton>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QtTest>
 
 using namespace linkveil;
+
+namespace {
+
+// A style that gives dialog buttons stock pictures, as some desktops' styles do.
+class PicturedButtonsStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 class MessageBoxTest : public QObject
 {
@@ -17,6 +36,10 @@ class MessageBoxTest : public QObject
 private slots:
     void boxesHaveTheirKindsButtonsAndCaption_data();
     void boxesHaveTheirKindsButtonsAndCaption();
+    void buttonsCarryNoStockPictures_data();
+    void buttonsCarryNoStockPictures();
+    void framesOfferOnlyWhatTheBoxDoes_data();
+    void framesOfferOnlyWhatTheBoxDoes();
     void questionIgnoresEscapeAndClose();
     void questionEnterAnswersNo();
     void errorEscapeAnswersOk();
@@ -52,6 +75,54 @@ void MessageBoxTest::boxesHaveTheirKindsButtonsAndCaption()
     QCOMPARE(int(box->standardButton(box->defaultButton())), defaultButton);
     // Messages carry file names: shown as they are, never as markup.
     QCOMPARE(box->textFormat(), Qt::PlainText);
+}
+
+void MessageBoxTest::buttonsCarryNoStockPictures_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("error") << int(MessageBox::Kind::Error);
+    QTest::newRow("information") << int(MessageBox::Kind::Information);
+    QTest::newRow("question") << int(MessageBox::Kind::Question);
+}
+
+void MessageBoxTest::buttonsCarryNoStockPictures()
+{
+    QFETCH(int, kind);
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(new PicturedButtonsStyle);
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
+    QApplication::setStyle(style);
+    QVERIFY(!box->buttons().isEmpty());
+    for (const QAbstractButton* button : box->buttons())
+        QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+}
+
+void MessageBoxTest::framesOfferOnlyWhatTheBoxDoes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("error: closed like OK") << int(MessageBox::Kind::Error) << true;
+    QTest::newRow("information: closed like OK") << int(MessageBox::Kind::Information) << true;
+    QTest::newRow("question, the terms prompt: answered only") << int(MessageBox::Kind::Question) << false;
+}
+
+void MessageBoxTest::framesOfferOnlyWhatTheBoxDoes()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, closeBox);
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+    const Qt::WindowFlags flags = box->windowFlags();
+    // Customized: the window system is told these buttons and no others.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), closeBox);
+    QCOMPARE(flags.testFlag(Qt::WindowSystemMenuHint), closeBox);
 }
 
 void MessageBoxTest::questionIgnoresEscapeAndClose()

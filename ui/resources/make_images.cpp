@@ -1,5 +1,7 @@
 // Draws the dialog's pictures: the two banners, the three button faces and the icon, plus the
 // icon's larger sizes for desktop menus (48 px and an SVG drawn from the same glyph outline).
+// Each picture is also drawn at twice its size, NAME@2x.png, which Qt shows on screens with
+// a scale factor above 1: drawn anew there, not enlarged, so it is as sharp as the text.
 // Run once by ui/resources/make-images; the files it writes are committed.
 
 #include <QDir>
@@ -39,6 +41,25 @@ int noise(int x, int y)
     return static_cast<int>((h ^ (h >> 16)) & 0xff);
 }
 
+// An image of a picture's size at the given scale, transparent; painting on it is in the
+// picture's own units, scaled by the painter.
+QImage canvas(int width, int height, int scale)
+{
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A one-unit frame, square at every scale (an aliased line of width one would not be).
+void drawFrame(QPainter& p, const QRect& r, const QColor& colour)
+{
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), colour);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
+}
+
 void drawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& text, const QColor& colour,
                       const QColor& shadow, qreal offset = 1.0)
 {
@@ -48,19 +69,21 @@ void drawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& te
     p.drawText(r, flags, text);
 }
 
-QImage buttonFace(int width, const QString& caption)
+QImage buttonFace(int width, const QString& caption, int scale)
 {
-    QImage image(width, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < width; ++x) {
-            // Dark blue, lighter at the top, with a fine diagonal weave and grain.
-            const double t = y / 15.0;
+    QImage image = canvas(width, 16, scale);
+    for (int y = 0; y < 16 * scale; ++y) {
+        for (int x = 0; x < width * scale; ++x) {
+            // Dark blue, lighter at the top, with a fine diagonal weave and grain, woven per
+            // unit so that every scale shows the same cloth.
+            const int ux = x / scale;
+            const int uy = y / scale;
+            const double t = qBound(0.0, ((y + 0.5) / scale - 0.5) / 15.0, 1.0);
             int r = static_cast<int>(0x2a + (0x0a - 0x2a) * t);
             int g = static_cast<int>(0x52 + (0x1c - 0x52) * t);
             int b = static_cast<int>(0xb0 + (0x5c - 0xb0) * t);
-            const int weave = ((x + y) % 4 == 0) ? 14 : (((x - y + 64) % 4 == 0) ? -10 : 0);
-            const int grain = (noise(x, y) % 13) - 6;
+            const int weave = ((ux + uy) % 4 == 0) ? 14 : (((ux - uy + 64) % 4 == 0) ? -10 : 0);
+            const int grain = (noise(ux, uy) % 13) - 6;
             r = qBound(0, r + weave + grain, 255);
             g = qBound(0, g + weave + grain, 255);
             b = qBound(0, b + weave + grain, 255);
@@ -70,14 +93,13 @@ QImage buttonFace(int width, const QString& caption)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     // Bevel: light top and left edges, dark bottom and right edges.
-    p.setPen(QColor(255, 255, 255, 110));
-    p.drawLine(1, 1, width - 2, 1);
-    p.drawLine(1, 1, 1, 14);
-    p.setPen(QColor(0, 0, 0, 120));
-    p.drawLine(1, 14, width - 2, 14);
-    p.drawLine(width - 2, 1, width - 2, 14);
-    p.setPen(QColor(0x04, 0x0d, 0x2a));
-    p.drawRect(0, 0, width - 1, 15);
+    const QColor light(255, 255, 255, 110);
+    const QColor dark(0, 0, 0, 120);
+    p.fillRect(QRect(1, 1, width - 2, 1), light);
+    p.fillRect(QRect(1, 1, 1, 14), light);
+    p.fillRect(QRect(1, 14, width - 2, 1), dark);
+    p.fillRect(QRect(width - 2, 1, 1, 14), dark);
+    drawFrame(p, QRect(0, 0, width, 16), QColor(0x04, 0x0d, 0x2a));
 
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font(10, QFont::Bold));
@@ -85,10 +107,10 @@ QImage buttonFace(int width, const QString& caption)
     return image;
 }
 
-QImage topBanner()
+QImage topBanner(int scale)
 {
     const int w = 400, h = 111;
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image = canvas(w, h, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -97,13 +119,13 @@ QImage topBanner()
     sky.setColorAt(0.0, kNavy);
     sky.setColorAt(0.55, kRoyal);
     sky.setColorAt(1.0, QColor(0x12, 0x2e, 0x70));
-    p.fillRect(image.rect(), sky);
+    p.fillRect(QRect(0, 0, w, h), sky);
 
     // Soft light behind the chart and a sweeping curve across the banner.
     QRadialGradient glow(62, 58, 70);
     glow.setColorAt(0.0, QColor(255, 255, 255, 70));
     glow.setColorAt(1.0, QColor(255, 255, 255, 0));
-    p.fillRect(image.rect(), glow);
+    p.fillRect(QRect(0, 0, w, h), glow);
     QPainterPath sweep;
     sweep.moveTo(0, 92);
     sweep.cubicTo(120, 60, 250, 130, 400, 70);
@@ -178,17 +200,14 @@ QImage topBanner()
     p.drawText(QRectF(123, 80, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Free to join today"));
 
-    p.setPen(QPen(QColor(0x06, 0x12, 0x30), 1));
-    p.setBrush(Qt::NoBrush);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.drawRect(0, 0, w - 1, h - 1);
+    drawFrame(p, QRect(0, 0, w, h), QColor(0x06, 0x12, 0x30));
     return image;
 }
 
-QImage bottomBanner()
+QImage bottomBanner(int scale)
 {
     const int w = 400, h = 47;
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image = canvas(w, h, scale);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -203,45 +222,81 @@ QImage bottomBanner()
     return image;
 }
 
-QImage dollarIcon(int size)
+// The icon: a black dollar sign with a white rim, so it reads on light and dark panels
+// alike. The rim is a sixteenth of the icon's size wide, at least one pixel.
+qreal rimWidth(qreal size)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    return qMax<qreal>(1.0, size / 16.0);
+}
+
+QFont dollarFont(int pixelSize)
+{
+    return font(pixelSize, QFont::Bold, QStringLiteral("DejaVu Serif"));
+}
+
+// The glyph drawn as text, so the font's hinting keeps its strokes on whole pixels, as
+// large as fits inside the rim, its ink centred.
+QImage dollarGlyph(int pixels, int rim)
+{
+    const QString dollar = QStringLiteral("$");
+    int pixelSize = pixels;
+    while (pixelSize > 1
+           && QFontMetrics(dollarFont(pixelSize)).tightBoundingRect(dollar).height() > pixels - 2 * rim)
+        --pixelSize;
+    const QFont f = dollarFont(pixelSize);
+    const QRect ink = QFontMetrics(f).tightBoundingRect(dollar);
+    QImage glyph(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = font(size == 16 ? 16 : 32, QFont::Bold, QStringLiteral("DejaVu Serif"));
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("$"));
+    p.drawText(QPoint((pixels - ink.width()) / 2 - ink.left(), (pixels - ink.height()) / 2 - ink.top()),
+               dollar);
+    return glyph;
+}
+
+QImage dollarIcon(int size, int scale)
+{
+    const int pixels = size * scale;
+    const int rim = static_cast<int>(rimWidth(size)) * scale;
+    const QImage glyph = dollarGlyph(pixels, rim);
+    // The rim: every pixel within its width of the glyph's ink, as opaque as the ink there.
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            int alpha = 0;
+            for (int dy = -rim; dy <= rim; ++dy) {
+                for (int dx = -rim; dx <= rim; ++dx) {
+                    if (dx * dx + dy * dy > rim * rim + rim || !glyph.valid(x + dx, y + dy))
+                        continue;
+                    alpha = qMax(alpha, qAlpha(glyph.pixel(x + dx, y + dy)));
+                }
+            }
+            image.setPixel(x, y, qRgba(alpha, alpha, alpha, alpha));
+        }
+    }
+    QPainter p(&image);
+    p.drawImage(0, 0, glyph);
+    p.end();
+    image.setDevicePixelRatio(scale);
     return image;
 }
 
-// The dollar sign as an outline, its ink centred in a size x size square, filling
-// seven eighths of its height like the 32 px icon's glyph.
+// The same sign as an outline for the SVG icon, its ink centred in a size x size square,
+// leaving room for the rim all round.
 QPainterPath dollarOutline(qreal size)
 {
-    const QFont f = font(100, QFont::Bold, QStringLiteral("DejaVu Serif"));
     QPainterPath glyph;
-    glyph.addText(0, 0, f, QStringLiteral("$"));
+    glyph.addText(0, 0, dollarFont(100), QStringLiteral("$"));
     glyph.setFillRule(Qt::WindingFill);
     const QRectF ink = glyph.boundingRect();
-    const qreal scale = size * 0.875 / ink.height();
+    const qreal scale = (size - 2 * rimWidth(size)) / ink.height();
     QTransform placement;
     placement.translate(size / 2, size / 2);
     placement.scale(scale, scale);
     placement.translate(-ink.center().x(), -ink.center().y());
     return placement.map(glyph);
-}
-
-QImage dollarIconFromOutline(int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(dollarOutline(size), Qt::black);
-    return image;
 }
 
 // SVG path data of an outline; Qt keeps a cubic curve as one CurveTo and two data elements.
@@ -278,14 +333,18 @@ QString svgPathData(const QPainterPath& path)
 bool saveSvgIcon(const QDir& folder, const QString& name)
 {
     const int size = 48;
+    const QString path = svgPathData(dollarOutline(size));
     const QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" "
                                        "viewBox=\"0 0 %1 %1\">\n"
                                        "  <title>Linkveil</title>\n"
+                                       "  <path fill=\"#ffffff\" stroke=\"#ffffff\" stroke-width=\"%3\" "
+                                       "stroke-linejoin=\"round\" fill-rule=\"nonzero\" d=\"%2\"/>\n"
                                        "  <path fill=\"#000000\" fill-rule=\"nonzero\" d=\"%2\"/>\n"
                                        "</svg>\n")
                             .arg(size)
-                            .arg(svgPathData(dollarOutline(size)));
+                            .arg(path)
+                            .arg(2 * rimWidth(size));
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(svg.toUtf8()) < 0) {
         QTextStream(stderr) << "make_images: cannot write " << file.fileName() << "\n";
@@ -312,14 +371,21 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     bool ok = true;
-    ok &= save(topBanner(), folder, QStringLiteral("banner_top.png"));
-    ok &= save(bottomBanner(), folder, QStringLiteral("banner_bottom.png"));
-    ok &= save(buttonFace(58, QStringLiteral("Help")), folder, QStringLiteral("help.png"));
-    ok &= save(buttonFace(68, QStringLiteral("Select File")), folder, QStringLiteral("selectfile.png"));
-    ok &= save(buttonFace(58, QStringLiteral("Update")), folder, QStringLiteral("update.png"));
-    ok &= save(dollarIcon(32), folder, QStringLiteral("icon32.png"));
-    ok &= save(dollarIcon(16), folder, QStringLiteral("icon16.png"));
-    ok &= save(dollarIconFromOutline(48), folder, QStringLiteral("icon48.png"));
+    // Every picture of the dialog at its own size and at twice that.
+    for (const int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        ok &= save(topBanner(scale), folder, QStringLiteral("banner_top") + suffix);
+        ok &= save(bottomBanner(scale), folder, QStringLiteral("banner_bottom") + suffix);
+        ok &= save(buttonFace(58, QStringLiteral("Help"), scale), folder, QStringLiteral("help") + suffix);
+        ok &= save(buttonFace(68, QStringLiteral("Select File"), scale), folder,
+                   QStringLiteral("selectfile") + suffix);
+        ok &= save(buttonFace(58, QStringLiteral("Update"), scale), folder,
+                   QStringLiteral("update") + suffix);
+        ok &= save(dollarIcon(32, scale), folder, QStringLiteral("icon32") + suffix);
+        ok &= save(dollarIcon(16, scale), folder, QStringLiteral("icon16") + suffix);
+    }
+    // For desktop menus only.
+    ok &= save(dollarIcon(48, 1), folder, QStringLiteral("icon48.png"));
     ok &= saveSvgIcon(folder, QStringLiteral("linkveil.svg"));
     return ok ? 0 : 1;
 }

@@ -1,6 +1,5 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
-#include "app/LinkMaskApp.h"
 #include "support/QtTestMain.h"
 
 #include <QProcess>
@@ -15,8 +14,7 @@ class SettingsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void applicationIdentity();
-    void applicationProfileCallsReachTheSameStore();
+    void profileCallsReachTheSameStore();
     void storeLivesInTheTestFolder();
     void emptyStoreReadsDefaults_data();
     void emptyStoreReadsDefaults();
@@ -32,24 +30,15 @@ private slots:
     void twoInstancesWritingAtOnceLoseNothing();
 };
 
-void SettingsTest::applicationIdentity()
-{
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Linkveil"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0"));
-    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Quorvane Software"));
-    QVERIFY(CLinkMaskApp::instance() != nullptr);
-}
-
-void SettingsTest::applicationProfileCallsReachTheSameStore()
+void SettingsTest::profileCallsReachTheSameStore()
 {
     ScopedSettingsStore store;
-    CLinkMaskApp* app = CLinkMaskApp::instance();
-    QVERIFY(app->WriteProfileInt(QStringLiteral("LU"), QStringLiteral("WholeSite"), 0));
-    QVERIFY(app->WriteProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QStringLiteral("/site")));
+    QVERIFY(WriteProfileInt(QStringLiteral("LU"), QStringLiteral("WholeSite"), 0));
+    QVERIFY(WriteProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QStringLiteral("/site")));
     QCOMPARE(ReadSetting(settings::kWholeSite), 0);
     QCOMPARE(ReadSetting(settings::kInitDir), QStringLiteral("/site"));
-    QCOMPARE(app->GetProfileInt(QStringLiteral("LU"), QStringLiteral("Terms"), 7), 7);
-    QCOMPARE(app->GetProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QString()),
+    QCOMPARE(GetProfileInt(QStringLiteral("LU"), QStringLiteral("Terms"), 7), 7);
+    QCOMPARE(GetProfileString(QStringLiteral("LU"), QStringLiteral("InitDir"), QString()),
              QStringLiteral("/site"));
 }
 

@@ -6,7 +6,7 @@
 // settings_writer STORE-FOLDER ENTRY PREFIX COUNT GO OTHER
 // Exit status: 0 done, 1 bad arguments, 2 a write failed, 3 OTHER went back, 4 no GO.
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,17 @@
+#pragma once
+// The dialogs' pictures, built into the program: each drawn at its own size (NAME.png) and
+// at twice that (NAME@2x.png) for screens with a scale factor above 1.
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace linkveil {
+
+// The picture for a screen of the given pixel ratio: above 1 its 2x drawing, which Qt shows
+// at the picture's own size in the dialog's units, as sharp as the text beside it.
+QPixmap LoadPicture(const char* name, qreal devicePixelRatio);
+
+// The program's icon, 16 and 32 pixels, each also at 2x.
+QIcon ProgramIcon();
+
+} // namespace linkveil
