@@ -195,7 +195,9 @@ TEST_F(PageFile, dryRunCountsButDoesNotWrite)
 {
     const std::string page = kAnchor + kAnchor + "x";
     const std::string file = write("p.htm", page);
-    EXPECT_EQ(ProcessPageFile(file, m_reporter, PageWrite::DryRun), 2);
+    PageFileOptions options;
+    options.dryRun = true;
+    EXPECT_EQ(ProcessPageFile(file, m_reporter, options), 2);
     EXPECT_EQ(TempTree::ReadFile(file), page);
 }
 

@@ -5,7 +5,6 @@
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 #include "site/PageFile.h"
-#include "site/PageFileHooks.h"
 #include "site/Update.h"
 
 #include <gtest/gtest.h>
@@ -197,8 +196,6 @@ std::ostream& operator<<(std::ostream& os, const ChangeCase& c)
 
 class PageChangedByAnotherProgram : public ::testing::TestWithParam<ChangeCase>
 {
-protected:
-    void TearDown() override { hooks::afterPageRead = nullptr; }
 };
 
 TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
@@ -207,12 +204,15 @@ TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
     tree.file("p.htm", kPage);
     const std::string file = tree.path("p.htm");
     std::string other;
-    hooks::afterPageRead = [&](const std::string& path) {
+    PageFileOptions options;
+    options.writeStep = [&](WriteStep step, const std::string& path) {
+        if (step != WriteStep::PageRead)
+            return;
         GetParam().change(path);
         other = tree.exists("p.htm") ? tree.read("p.htm") : "(no file)";
     };
     RecordingReporter reporter;
-    EXPECT_EQ(ProcessPageFile(file, reporter), -1);
+    EXPECT_EQ(ProcessPageFile(file, reporter, options), -1);
     EXPECT_EQ(reporter.transcript(), "error: Failed to write file " + file + "\n");
     EXPECT_EQ(tree.exists("p.htm") ? tree.read("p.htm") : "(no file)", other);
 }

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <random>
+#include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,28 @@ std::vector<std::string> Listed(const SiteFileList& list)
     }
     return lines;
 }
+
+// A folder tree in memory: the items of each folder, delivered in the order `order` gives.
+class TreeLister : public FolderLister
+{
+public:
+    void Start(const std::string&) override {}
+    int List(const std::string& relative, std::vector<FoundItem>& items) override
+    {
+        const auto found = folders.find(relative);
+        if (found == folders.end())
+            return ENOENT;
+        items = found->second;
+        if (order)
+            order(items);
+        return 0;
+    }
+    bool Exists(const std::string& relative) override { return existing.count(relative) > 0; }
+
+    std::map<std::string, std::vector<FoundItem>> folders; // by path below the root, "" for it
+    std::set<std::string> existing;                        // what Exists finds
+    std::function<void(std::vector<FoundItem>&)> order;
+};
 
 std::string TooManyFiles()
 {
@@ -84,23 +111,20 @@ TEST(SiteFileList, ListsTheExampleSiteInEntryOrder)
 
 TEST(SiteFileList, AnyDeliveryOrderGivesTheSameList)
 {
-    TempTree tree;
-    MakeExampleSite(tree);
-    const std::string root = tree.root() + kSeparator;
-    std::vector<FoundItem> rootItems = {
-        {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
-        {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
-        {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
-        {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
     std::mt19937 random(20240611);
     for (int round = 0; round < 50; ++round) {
-        std::shuffle(rootItems.begin(), rootItems.end(), random);
+        auto lister = std::make_unique<TreeLister>();
+        lister->folders[""] = {
+            {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
+            {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
+            {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
+            {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
+        lister->folders["img"] = {{"logo.gif", FoundKind::File}, {".", FoundKind::Folder}, {"..", FoundKind::Folder}};
+        lister->folders["Sub"] = {{"..", FoundKind::Folder}, {"page.php", FoundKind::File}, {".", FoundKind::Folder}};
+        lister->order = [&](std::vector<FoundItem>& items) { std::shuffle(items.begin(), items.end(), random); };
         RecordingReporter reporter;
-        SiteFileList list(reporter);
-        list.Reset(root);
-        for (const FoundItem& item : rootItems)
-            ASSERT_TRUE(list.AddFoundEntry(root, item)) << reporter.transcript();
-        list.SortEntries();
+        SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
+        ASSERT_TRUE(list.ScanSite("/site/index.html")) << reporter.transcript();
         ASSERT_EQ(Listed(list), kExampleListed) << "round " << round;
     }
 }
@@ -353,27 +377,30 @@ TEST(SiteFileList, FailsOnItemTwoThousandAndOne)
     EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
 }
 
+// A root of exactly the limit in files, with every kind of item that is never listed; then
+// one more file.
 TEST(SiteFileList, IgnoredItemsPassAFullList)
 {
-    TempTree tree;
-    tree.file("images/images");
-    const std::string root = tree.root() + kSeparator;
-    RecordingReporter reporter;
-    SiteFileList list(reporter);
-    list.Reset(root);
-    for (int i = 0; i < kMaxSiteEntries; ++i)
-        ASSERT_TRUE(list.AddFoundEntry(root, {std::to_string(i), FoundKind::File}));
+    for (const bool oneMore : {false, true}) {
+        auto lister = std::make_unique<TreeLister>();
+        std::vector<FoundItem>& root = lister->folders[""];
+        for (int i = 0; i < kMaxSiteEntries; ++i)
+            root.push_back({std::to_string(i), FoundKind::File});
+        root.push_back({".", FoundKind::Folder});
+        root.push_back({"..", FoundKind::Folder});
+        root.push_back({"Ziuwguywvrgsad.dat", FoundKind::File});
+        root.push_back({"images", FoundKind::Folder});
+        root.push_back({"fifo", FoundKind::Other});
+        lister->existing.insert(TempTree::Native("images/images"));
+        if (oneMore)
+            root.push_back({"one-more.htm", FoundKind::File});
+        RecordingReporter reporter;
+        SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
 
-    EXPECT_TRUE(list.AddFoundEntry(root, {".", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"..", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"Ziuwguywvrgsad.dat", FoundKind::File}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"images", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"fifo", FoundKind::Other}));
-    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
-
-    EXPECT_FALSE(list.AddFoundEntry(root, {"one-more.htm", FoundKind::File}));
-    EXPECT_EQ(list.count(), kMaxSiteEntries);
-    EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
+        EXPECT_EQ(list.ScanSite("/site/index.htm"), !oneMore) << reporter.transcript();
+        EXPECT_EQ(list.count(), kMaxSiteEntries);
+        EXPECT_EQ(reporter.transcript(), oneMore ? "error: " + TooManyFiles() + "\n" : "") << "one more: " << oneMore;
+    }
 }
 
 } // namespace
