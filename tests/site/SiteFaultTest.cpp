@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -214,11 +217,42 @@ TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
     RecordingReporter reporter;
     EXPECT_EQ(ProcessPageFile(file, reporter, options), -1);
     EXPECT_EQ(reporter.transcript(), "error: Failed to write file " + file + "\n");
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].reason, "The page changed while it was being processed");
     EXPECT_EQ(tree.exists("p.htm") ? tree.read("p.htm") : "(no file)", other);
+}
+
+// Waits until the system clock has moved past the file's change time, so that a change
+// made now gets a change time of its own even where the clock advances in coarse steps.
+void WaitForClockPast(const std::string& file)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    for (int i = 0; i < 1000; ++i) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
     ::testing::Values(
+        // Same size, and the modification time put back, as `touch -r` or `rsync --inplace -t` do.
+        ChangeCase{"editedInPlaceKeepingSizeAndTime",
+                   [](const std::string& file) {
+                       struct stat st {};
+                       ASSERT_EQ(::stat(file.c_str(), &st), 0);
+                       WaitForClockPast(file);
+                       {
+                           std::fstream page(file, std::ios::binary | std::ios::in | std::ios::out);
+                           page.seekp(0);
+                           page << "<P>";
+                       }
+                       const timespec times[2] = {st.st_atim, st.st_mtim};
+                       ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+                   }},
         ChangeCase{"editedInPlace",
                    [](const std::string& file) {
                        std::ofstream(file, std::ios::binary | std::ios::app) << "<p>added by an editor</p>\n";
