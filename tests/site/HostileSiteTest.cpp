@@ -1,5 +1,6 @@
 // Site folders no one should have, which a whole-site run must still get through.
 
+#include "support/DeepTree.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "site/SiteFileList.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -65,6 +68,25 @@ TEST(HostileSite, oddFileNamesAreProcessed)
     EXPECT_EQ(result.pagesChecked, static_cast<int>(names.size()) + 1);
     for (const std::string& name : names)
         EXPECT_NE(tree.read(name).find("onMouseOver"), std::string::npos) << name;
+}
+
+// Pages deeper than the system's path length limit are reached one folder at a time.
+TEST(HostileSite, pageBeyondThePathLengthLimitIsRewritten)
+{
+    TempTree tree;
+    tree.file("index.htm", kPage);
+    const linkveil::testing::DeepTree deep(tree.root(), 24, 200);
+    deep.write("bottom.htm", kPage);
+    RecordingReporter reporter;
+    std::vector<std::string> done;
+    UpdateOptions options;
+    options.pageDone = [&](const std::string& path, int) { done.push_back(path); };
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter, options);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
+    EXPECT_NE(deep.read("bottom.htm").find("onMouseOver"), std::string::npos);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0], tree.path(deep.relative() + "/bottom.htm"));
 }
 
 // A write killed part-way may leave its temporary file beside the page; its name never

@@ -1,6 +1,7 @@
 #include "site/SiteFileList.h"
 
 #include "site/Paths.h"
+#include "support/DeepTree.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -318,23 +320,72 @@ TEST(SiteFileList, MissingSiteFolderFails)
     EXPECT_EQ(reporter.transcript(), "error: " + UnableToScan(tree.path("gone/")) + "\n");
 }
 
-TEST(SiteFileList, UnreadableSubfolderFailsTheWholeScan)
+struct LockedCase
 {
+    const char* name;
+    std::filesystem::perms perms; // of the subfolder, for the user who runs the scan
+    const char* reason;
+};
+
+void PrintTo(const LockedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class LockedSubfolder : public ::testing::TestWithParam<LockedCase>
+{
+};
+
+// A subfolder that cannot be listed, or listed but not searched (so nothing in it could be
+// opened), ends the scan with a message naming it; it is never passed over in silence.
+TEST_P(LockedSubfolder, FailsTheWholeScan)
+{
+    const LockedCase& c = GetParam();
     TempTree tree;
     tree.file("index.htm", "x");
     tree.file("a/locked/page.htm", "x");
     tree.file("z.htm", "x");
-    tree.permissions("a/locked", std::filesystem::perms::none);
+    tree.permissions("a/locked", c.perms);
 
     const auto outcome = testing::RunWithoutPrivileges(tree.root(), [&] {
         RecordingReporter reporter;
         SiteFileList list(reporter);
         const bool scanned = list.ScanSite(tree.path("index.htm"));
-        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript();
+        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript() + "reason: "
+            + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
     });
 
     ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
-    EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\n");
+    EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\nreason: " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanSite, LockedSubfolder,
+    ::testing::Values(LockedCase{"Unreadable", std::filesystem::perms::none, "Permission denied"},
+                      LockedCase{"ReadableNotSearchable",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                     | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Folders deeper than the system's path length limit are listed like any others.
+TEST(SiteFileList, ListsItemsBeyondThePathLengthLimit)
+{
+    TempTree tree;
+    tree.file("index.htm", "x");
+    const testing::DeepTree deep(tree.root(), 24, 200);
+    deep.write("bottom.htm", "x");
+    const std::string bottom = TempTree::Native(deep.relative() + "/bottom.htm");
+    ASSERT_GT(tree.root().size() + 1 + bottom.size(), static_cast<std::size_t>(PATH_MAX));
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    EXPECT_EQ(list.count(), 24 + 2);
+    const auto& entries = list.entries();
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const SiteFileEntry& entry) { return entry.relativePath == bottom; });
+    EXPECT_TRUE(listed);
 }
 
 // A tree of `items` listed items: `inFolder` files in a folder (which counts too) and the
