@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -42,33 +43,48 @@ void Notify(const PageFileOptions& options, WriteStep step, const std::string& p
         options.writeStep(step, path);
 }
 
-// Runs the engine over the page text, which ends at the first zero byte; what follows that
-// byte is kept as it is. On a rewrite `bytes` becomes the new file content; -1 after a
-// reported failure. A page without a zero byte (nearly every page) is moved, not copied, so
-// a large page is held once, plus its rewrite.
-int RewriteBytes(std::string& bytes, const std::string& path, Reporter& reporter)
+// What a rewritten page is written as: its rewritten text, then what followed the text's
+// first zero byte in the file, taken as it was. Held as two views, so a large tail is
+// never copied to be written.
+struct Content
 {
-    const std::size_t zero = bytes.find('\0');
+    std::string_view text;
+    std::string_view tail;
+    std::uint64_t size() const { return text.size() + tail.size(); }
+};
+
+// A page as read and rewritten.
+struct PageText
+{
+    std::string bytes; // the file as read, where it still matters (its tail)
+    std::string text;  // the page text, rewritten
+    std::size_t tailStart = std::string::npos;
+
+    Content content() const
+    {
+        return {text, tailStart == std::string::npos ? std::string_view() : std::string_view(bytes).substr(tailStart)};
+    }
+};
+
+// Runs the engine over the page text, which ends at the first zero byte; what follows that
+// byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure. A
+// page without a zero byte (nearly every page) is moved, not copied, so a large page is
+// held once, plus its rewrite.
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
+{
+    const std::size_t zero = page.bytes.find('\0');
     if (zero == 0)
         return 0;
     try {
-        std::string page;
-        std::string tail;
         if (zero == std::string::npos) {
-            page = std::move(bytes);
+            page.text = std::move(page.bytes);
+            std::string().swap(page.bytes);
         } else {
-            page = bytes.substr(0, zero);
-            tail = bytes.substr(zero);
+            page.text = page.bytes.substr(0, zero);
+            page.tailStart = zero;
         }
-        std::string().swap(bytes);
-
         int count = 0;
-        count = LinkMaskPass(page);
-        if (count < 1)
-            return count;
-
-        page += tail;
-        bytes = std::move(page);
+        count = LinkMaskPass(page.text);
         return count;
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
@@ -123,7 +139,7 @@ std::string WriteBlocker(const fs::path& target, std::uint64_t size)
     return {};
 }
 
-std::string ReplaceFile(const fs::path& target, const std::string& bytes, const PageFileOptions& options,
+std::string ReplaceFile(const fs::path& target, const Content& content, const PageFileOptions& options,
                         const std::string& path)
 {
     fs::path temp = target;
@@ -131,7 +147,8 @@ std::string ReplaceFile(const fs::path& target, const std::string& bytes, const 
     std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.write(content.text.data(), static_cast<std::streamsize>(content.text.size()));
+        out.write(content.tail.data(), static_cast<std::streamsize>(content.tail.size()));
         out.flush();
         if (!out) {
             const std::string reason = SystemReason(errno);
@@ -336,7 +353,7 @@ enum class Way { Done, Failed, InPlace };
 
 // Writes the new text to a temporary file beside the page, gives it the page's identity,
 // flushes it and renames it over the page. InPlace when the identity cannot be carried.
-Way ReplaceBeside(const Place& place, const std::string& bytes, const OpenPage* page, const FileStamp* expected,
+Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
                   const PageFileOptions& options, const std::string& path, FileId& written, std::string& reason)
 {
     std::vector<posix::Attribute> attributes;
@@ -365,7 +382,8 @@ Way ReplaceBeside(const Place& place, const std::string& bytes, const OpenPage* 
         return way;
     };
 
-    if (!posix::WriteAll(fd.get(), bytes.data(), bytes.size()))
+    if (!posix::WriteAll(fd.get(), content.text.data(), content.text.size())
+        || !posix::WriteAll(fd.get(), content.tail.data(), content.tail.size()))
         return drop(Way::Failed, Reason(errno));
     Notify(options, WriteStep::TemporaryWritten, path);
     if (page) {
@@ -394,7 +412,7 @@ Way ReplaceBeside(const Place& place, const std::string& bytes, const OpenPage* 
 // cannot carry: the old text first goes to a flushed copy beside the page, then the new
 // text (never shorter) over the old; any failure or stop in between puts the old text
 // back from the copy, and the copy goes.
-Way RewriteInPlace(const Place& place, const std::string& bytes, const OpenPage& page, const FileStamp& expected,
+Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& page, const FileStamp& expected,
                    const PageFileOptions& options, const std::string& path, FileId& written, std::string& reason)
 {
     const int folder = place.folder.get();
@@ -438,14 +456,16 @@ Way RewriteInPlace(const Place& place, const std::string& bytes, const OpenPage&
     guard.RestoreOnStop(target.get(), backup.get(), st.st_size, folder, copy.c_str());
     Notify(options, WriteStep::BackupMade, path);
 
-    const std::size_t first = std::min(bytes.size(), kFirstPiece);
-    bool ok = posix::WriteAll(target.get(), bytes.data(), first, 0);
-    if (ok && first < bytes.size()) {
+    const std::size_t first = std::min(content.text.size(), kFirstPiece);
+    bool ok = posix::WriteAll(target.get(), content.text.data(), first, 0);
+    if (ok && first < content.size())
         Notify(options, WriteStep::PartWritten, path);
-        ok = posix::WriteAll(target.get(), bytes.data() + first, bytes.size() - first, static_cast<off_t>(first));
-    }
-    if (ok && static_cast<off_t>(bytes.size()) < st.st_size)
-        ok = ::ftruncate(target.get(), static_cast<off_t>(bytes.size())) == 0;
+    ok = ok && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
+                               static_cast<off_t>(first));
+    ok = ok && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
+                               static_cast<off_t>(content.text.size()));
+    if (ok && static_cast<off_t>(content.size()) < st.st_size)
+        ok = ::ftruncate(target.get(), static_cast<off_t>(content.size())) == 0;
     ok = ok && ::fsync(target.get()) == 0;
     if (!ok) {
         reason = Reason(errno);
@@ -466,16 +486,16 @@ Way RewriteInPlace(const Place& place, const std::string& bytes, const OpenPage&
 
 // Writes the new content of the page at `place`; `page` is the page as read (none when
 // the file is new). "" or the reason it failed.
-std::string WriteAt(const Place& place, const std::string& bytes, const OpenPage* page, const FileStamp* expected,
+std::string WriteAt(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
                     const PageFileOptions& options, const std::string& path, FileId& written)
 {
     std::string reason;
     Way way = Way::InPlace;
     if (!page || ReplacementCanCarry(page->status))
-        way = ReplaceBeside(place, bytes, page, expected, options, path, written, reason);
+        way = ReplaceBeside(place, content, page, expected, options, path, written, reason);
     if (way == Way::InPlace) {
         const FileStamp stamp = expected ? *expected : FileStamp::Of(page->status);
-        way = RewriteInPlace(place, bytes, *page, stamp, options, path, written, reason);
+        way = RewriteInPlace(place, content, *page, stamp, options, path, written, reason);
     }
     return way == Way::Done ? std::string() : reason;
 }
@@ -554,11 +574,11 @@ PageRun::Outcome PageRun::Process(const std::string& path)
         outcome.why = messages::kSkippedSameFile;
         return outcome;
     }
-    std::string bytes;
+    PageText page;
     std::string reason;
     bool read = false;
     try {
-        read = ReadBytes(fs::path(path), bytes, reason);
+        read = ReadBytes(fs::path(path), page.bytes, reason);
     } catch (const std::bad_alloc&) {
         reason = messages::kOutOfMemory;
     }
@@ -566,17 +586,17 @@ PageRun::Outcome PageRun::Process(const std::string& path)
         ShowErrorFormatted(s.reporter, kReadFailed, path, reason);
         return {};
     }
-    const int count = RewriteBytes(bytes, path, s.reporter);
+    const int count = RewritePage(page, path, s.reporter);
     if (count < 0)
         return {};
     if (!ec)
         s.seen.insert(key);
     if (count == 0)
         return Checked(0);
-    reason = WriteBlocker(target, bytes.size());
+    reason = WriteBlocker(target, page.content().size());
     if (reason.empty() && !s.options.dryRun) {
         Notify(s.options, WriteStep::PageRead, path);
-        reason = ReplaceFile(target, bytes, s.options, path);
+        reason = ReplaceFile(target, page.content(), s.options, path);
     }
     if (!reason.empty()) {
         ShowErrorFormatted(s.reporter, kWriteFailed, path, reason);
@@ -627,7 +647,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
     const fs::path target = WriteTarget(path);
     std::string reason = WriteBlocker(target, bytes.size());
     if (reason.empty())
-        reason = ReplaceFile(target, bytes, PageFileOptions{}, path);
+        reason = ReplaceFile(target, Content{bytes, {}}, PageFileOptions{}, path);
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kWriteFailed, path, reason);
         return false;
@@ -662,27 +682,28 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
     std::string reason = OpenForReading(page);
     if (reason.empty() && seen.count(FileId::Of(page.status)))
         return Skipped(messages::kSkippedSameFile);
-    std::string bytes;
+    PageText text;
     if (reason.empty())
-        reason = ReadOpenPage(page, bytes);
+        reason = ReadOpenPage(page, text.bytes);
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kReadFailed, path, reason);
         return {};
     }
     const FileStamp stamp = FileStamp::Of(page.status);
 
-    const int count = RewriteBytes(bytes, path, reporter);
+    const int count = RewritePage(text, path, reporter);
     if (count < 0)
         return {};
     seen.insert(FileId::Of(page.status));
     if (count == 0)
         return Checked(0);
 
-    reason = WriteBlocker(page.place, &page.status, bytes.size());
+    // Refused as soon as the size of the result is known, before anything is built or written.
+    reason = WriteBlocker(page.place, &page.status, text.content().size());
     if (reason.empty() && !options.dryRun) {
         Notify(options, WriteStep::PageRead, path);
         FileId written = FileId::Of(page.status);
-        reason = WriteAt(page.place, bytes, &page, &stamp, options, path, written);
+        reason = WriteAt(page.place, text.content(), &page, &stamp, options, path, written);
         // A link met later that leads to the page's new file is the same page.
         seen.insert(written);
     }
@@ -784,7 +805,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
         reason = WriteBlocker(page.place, exists ? &page.status : nullptr, bytes.size());
     if (reason.empty()) {
         FileId written;
-        reason = WriteAt(page.place, bytes, exists ? &page : nullptr, nullptr, PageFileOptions{}, path, written);
+        reason = WriteAt(page.place, Content{bytes, {}}, exists ? &page : nullptr, nullptr, PageFileOptions{}, path,
+                         written);
     }
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kWriteFailed, path, reason);
