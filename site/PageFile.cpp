@@ -57,12 +57,14 @@ struct Content
 struct PageText
 {
     std::string bytes; // the file as read, where it still matters (its tail)
-    std::string text;  // the page text, rewritten
+    std::string text; // the page text, rewritten
     std::size_t tailStart = std::string::npos;
 
     Content content() const
     {
-        return {text, tailStart == std::string::npos ? std::string_view() : std::string_view(bytes).substr(tailStart)};
+        return {text,
+                tailStart == std::string::npos ? std::string_view()
+                                               : std::string_view(bytes).substr(tailStart)};
     }
 };
 
@@ -196,12 +198,15 @@ struct FileStamp
     timespec modified {};
     timespec changed {};
 
-    static FileStamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    static FileStamp Of(const struct stat& st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
     bool operator==(const FileStamp& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
-            && changed.tv_nsec == o.changed.tv_nsec;
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
@@ -215,7 +220,9 @@ struct OpenPage
 {
     Place place;
     Fd fd;
-    struct stat status {};
+    struct stat status
+    {
+    };
 };
 
 // The reason for an errno value, never empty.
@@ -274,7 +281,9 @@ std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
         return messages::kOutOfMemory;
     }
     // Written to while we read: what we hold may be half old, half new.
-    struct stat after {};
+    struct stat after
+    {
+    };
     if (::fstat(page.fd.get(), &after) != 0)
         return Reason(errno);
     if (FileStamp::Of(after) != FileStamp::Of(st))
@@ -285,7 +294,9 @@ std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
 // Whether the page at `place` is still as it was read.
 bool Unchanged(const Place& place, const FileStamp& expected)
 {
-    struct stat now {};
+    struct stat now
+    {
+    };
     return ::fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
         && FileStamp::Of(now) == expected;
 }
@@ -334,7 +345,9 @@ bool ReplacementCanCarry(const struct stat& st)
 // it does not hold.
 bool CarryIdentity(int fd, const struct stat& page, const std::vector<posix::Attribute>& attributes)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return false;
     if ((st.st_uid != page.st_uid || st.st_gid != page.st_gid) && ::fchown(fd, page.st_uid, page.st_gid) != 0)
@@ -346,7 +359,8 @@ bool CarryIdentity(int fd, const struct stat& page, const std::vector<posix::Att
     // The system may drop a bit silently (setgid for a group we are not in).
     if (::fstat(fd, &st) != 0)
         return false;
-    return st.st_uid == page.st_uid && st.st_gid == page.st_gid && (st.st_mode & 07777) == (page.st_mode & 07777);
+    return st.st_uid == page.st_uid && st.st_gid == page.st_gid
+        && (st.st_mode & 07777) == (page.st_mode & 07777);
 }
 
 enum class Way { Done, Failed, InPlace };
@@ -354,7 +368,8 @@ enum class Way { Done, Failed, InPlace };
 // Writes the new text to a temporary file beside the page, gives it the page's identity,
 // flushes it and renames it over the page. InPlace when the identity cannot be carried.
 Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
-                  const PageFileOptions& options, const std::string& path, FileId& written, std::string& reason)
+                  const PageFileOptions& options, const std::string& path, FileId& written,
+                  std::string& reason)
 {
     std::vector<posix::Attribute> attributes;
     if (page && !posix::ListAttributes(page->fd.get(), attributes))
@@ -401,7 +416,9 @@ Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* pa
     if (::renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0)
         return drop(Way::Failed, Reason(errno));
     guard.Clear();
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) == 0)
         written = FileId::Of(st);
     Notify(options, WriteStep::Written, path);
@@ -412,12 +429,15 @@ Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* pa
 // cannot carry: the old text first goes to a flushed copy beside the page, then the new
 // text (never shorter) over the old; any failure or stop in between puts the old text
 // back from the copy, and the copy goes.
-Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& page, const FileStamp& expected,
-                   const PageFileOptions& options, const std::string& path, FileId& written, std::string& reason)
+Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& page,
+                   const FileStamp& expected, const PageFileOptions& options, const std::string& path,
+                   FileId& written, std::string& reason)
 {
     const int folder = place.folder.get();
     Fd target(::openat(folder, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (!target.valid() || ::fstat(target.get(), &st) != 0) {
         reason = Reason(errno);
         return Way::Failed;
@@ -460,10 +480,12 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     bool ok = posix::WriteAll(target.get(), content.text.data(), first, 0);
     if (ok && first < content.size())
         Notify(options, WriteStep::PartWritten, path);
-    ok = ok && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
-                               static_cast<off_t>(first));
-    ok = ok && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
-                               static_cast<off_t>(content.text.size()));
+    ok = ok
+        && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
+                           static_cast<off_t>(first));
+    ok = ok
+        && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
+                           static_cast<off_t>(content.text.size()));
     if (ok && static_cast<off_t>(content.size()) < st.st_size)
         ok = ::ftruncate(target.get(), static_cast<off_t>(content.size())) == 0;
     ok = ok && ::fsync(target.get()) == 0;
@@ -476,7 +498,9 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     ::unlinkat(folder, copy.c_str(), 0);
     // A write by someone other than the owner clears the setuid and setgid bits; put
     // them back where we may.
-    struct stat after {};
+    struct stat after
+    {
+    };
     if (::fstat(target.get(), &after) == 0 && (after.st_mode & 07777) != (st.st_mode & 07777))
         ::fchmod(target.get(), st.st_mode & 07777);
     written = FileId::Of(st);
@@ -486,8 +510,9 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
 
 // Writes the new content of the page at `place`; `page` is the page as read (none when
 // the file is new). "" or the reason it failed.
-std::string WriteAt(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
-                    const PageFileOptions& options, const std::string& path, FileId& written)
+std::string WriteAt(const Place& place, const Content& content, const OpenPage* page,
+                    const FileStamp* expected, const PageFileOptions& options, const std::string& path,
+                    FileId& written)
 {
     std::string reason;
     Way way = Way::InPlace;
@@ -647,7 +672,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
     const fs::path target = WriteTarget(path);
     std::string reason = WriteBlocker(target, bytes.size());
     if (reason.empty())
-        reason = ReplaceFile(target, Content{bytes, {}}, PageFileOptions{}, path);
+        reason = ReplaceFile(target, Content {bytes, {}}, PageFileOptions {}, path);
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kWriteFailed, path, reason);
         return false;
@@ -737,7 +762,9 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
     };
     if (!s.rootOpen || s.siteRoot != siteRoot) {
         s.root = posix::OpenFolder(siteRoot);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (!s.root.valid() || ::fstat(s.root.get(), &st) != 0)
             return readFailed(errno);
         s.rootId = FileId::Of(st);
@@ -763,7 +790,9 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
     if (!page.place.folder.valid())
         return readFailed(errno);
 
-    struct stat own {};
+    struct stat own
+    {
+    };
     if (::fstatat(page.place.folder.get(), page.place.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
         return readFailed(errno);
     if (S_ISLNK(own.st_mode)) {
@@ -805,8 +834,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
         reason = WriteBlocker(page.place, exists ? &page.status : nullptr, bytes.size());
     if (reason.empty()) {
         FileId written;
-        reason = WriteAt(page.place, Content{bytes, {}}, exists ? &page : nullptr, nullptr, PageFileOptions{}, path,
-                         written);
+        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr,
+                         PageFileOptions {}, path, written);
     }
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kWriteFailed, path, reason);

@@ -12,12 +12,12 @@ class Reporter;
 // The points a page write passes, in this order, for a caller that must act at a known
 // moment of it (the tests change the page or stop the program there).
 enum class WriteStep {
-    PageRead,         // read and rewritten in memory, nothing written yet
+    PageRead, // read and rewritten in memory, nothing written yet
     TemporaryWritten, // replaced beside itself: the new text is in the temporary file, unflushed
-    BeforeReplace,    // replaced beside itself: flushed, about to take the page's name
-    BackupMade,       // rewritten in its own file: the old text is in the flushed copy beside it
-    PartWritten,      // rewritten in its own file: the first part of the new text is over the old
-    Written,          // the page holds the new text, and no file of ours is left beside it
+    BeforeReplace, // replaced beside itself: flushed, about to take the page's name
+    BackupMade, // rewritten in its own file: the old text is in the flushed copy beside it
+    PartWritten, // rewritten in its own file: the first part of the new text is over the old
+    Written, // the page holds the new text, and no file of ours is left beside it
 };
 
 struct PageFileOptions

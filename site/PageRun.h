@@ -23,7 +23,7 @@ public:
     {
         enum Kind { Checked, Skipped, Failed };
         Kind kind = Failed;
-        int count = 0;   // anchors rewritten, when checked
+        int count = 0; // anchors rewritten, when checked
         std::string why; // when skipped
     };
 

@@ -4,9 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <random>
-
 #include <grp.h>
+#include <random>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -109,7 +108,8 @@ Fd OpenFolderBelow(int at, const std::string& relative)
         if (end == std::string::npos)
             end = relative.size();
         if (end > start)
-            folder = Fd(::openat(folder.get(), relative.substr(start, end - start).c_str(), kBaseFlags | O_NOFOLLOW));
+            folder = Fd(
+                ::openat(folder.get(), relative.substr(start, end - start).c_str(), kBaseFlags | O_NOFOLLOW));
         start = end + 1;
     }
     return folder;
@@ -125,7 +125,7 @@ SplitPath Split(const std::string& path)
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return {std::string(), path};
-    SplitPath split{slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+    SplitPath split {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
     // "folder/" names the folder itself.
     if (split.name.empty()) {
         split.folder = path;
@@ -137,7 +137,9 @@ SplitPath Split(const std::string& path)
 bool ResolveLinks(Place& place)
 {
     for (int hops = 0;; ++hops) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         if (!S_ISLNK(st.st_mode))
@@ -168,14 +170,18 @@ bool ResolveLinks(Place& place)
 bool FolderInside(int folder, const FileId& root)
 {
     Fd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (!current.valid() || ::fstat(current.get(), &st) != 0)
         return false;
     for (;;) {
         if (FileId::Of(st) == root)
             return true;
         Fd parent(::openat(current.get(), "..", kBaseFlags));
-        struct stat above {};
+        struct stat above
+        {
+        };
         if (!parent.valid() || ::fstat(parent.get(), &above) != 0)
             return false;
         if (FileId::Of(above) == FileId::Of(st))
@@ -220,8 +226,9 @@ bool WriteAll(int fd, const char* data, std::size_t size, off_t offset)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t put = offset < 0 ? ::write(fd, data + done, size - done)
-                                       : ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t put = offset < 0
+            ? ::write(fd, data + done, size - done)
+            : ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (put < 0) {
             if (errno == EINTR)
                 continue;

@@ -4,12 +4,11 @@
 // Functions that can fail return false or -1 with errno set.
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace linkveil::posix {
 
@@ -99,7 +98,8 @@ long NameLimit(int folder);
 
 // A name beside `name` for a file of our own: hidden, `name` shortened as far as the name
 // limit needs (never inside a UTF-8 sequence), then `tag` and `random`.
-std::string BesideName(const std::string& name, const std::string& tag, const std::string& random, long limit);
+std::string BesideName(const std::string& name, const std::string& tag, const std::string& random,
+                       long limit);
 
 // Six random letters and digits.
 std::string RandomSuffix();

@@ -84,7 +84,7 @@ public:
         std::error_code ec;
         fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-            items.push_back(FoundItem{it->path().filename().string(), KindOf(*it)});
+            items.push_back(FoundItem {it->path().filename().string(), KindOf(*it)});
         return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
     }
 
@@ -134,7 +134,7 @@ public:
                 error = errno;
                 break;
             }
-            items.push_back(FoundItem{entry->d_name, KindOf(fd, *entry)});
+            items.push_back(FoundItem {entry->d_name, KindOf(fd, *entry)});
         }
         ::closedir(dir);
         return error;
@@ -144,7 +144,9 @@ public:
     {
         if (m_chain.empty() && Reach(std::string()) < 0)
             return false;
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::fstatat(m_chain.front().fd.get(), relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
@@ -161,11 +163,16 @@ private:
     static FoundKind KindOf(int folder, const dirent& entry)
     {
         unsigned char type = entry.d_type;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (type == DT_UNKNOWN) {
             if (::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return FoundKind::Other;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = S_ISDIR(st.st_mode) ? DT_DIR
+                : S_ISREG(st.st_mode)  ? DT_REG
+                : S_ISLNK(st.st_mode)  ? DT_LNK
+                                       : DT_UNKNOWN;
         }
         switch (type) {
         case DT_DIR:
@@ -199,7 +206,8 @@ private:
         if (parent < 0)
             return -1;
         const std::string& relative = m_chain[i].relative;
-        const std::string name = relative.substr(m_chain[above].relative.empty() ? 0 : m_chain[above].relative.size() + 1);
+        const std::string name
+            = relative.substr(m_chain[above].relative.empty() ? 0 : m_chain[above].relative.size() + 1);
         m_chain[i].fd = posix::OpenFolderForListing(parent, name);
         return m_chain[i].fd.get();
     }
@@ -214,13 +222,14 @@ private:
             Fd root = posix::OpenFolderForListing(base.get(), ".");
             if (!root.valid())
                 return -1;
-            m_chain.push_back(Link{std::string(), std::move(root)});
+            m_chain.push_back(Link {std::string(), std::move(root)});
         }
         if (relative.empty()) {
             m_chain.resize(1);
             return m_chain.front().fd.get();
         }
-        while (m_chain.size() > 1 && !Holds(m_chain.back().relative, relative) && m_chain.back().relative != relative)
+        while (m_chain.size() > 1 && !Holds(m_chain.back().relative, relative)
+               && m_chain.back().relative != relative)
             m_chain.pop_back();
         if (m_chain.back().relative == relative)
             return Open(m_chain.size() - 1);
@@ -237,7 +246,7 @@ private:
             Fd next = posix::OpenFolderForListing(parent, relative.substr(start, end - start));
             if (!next.valid())
                 return -1;
-            m_chain.push_back(Link{relative.substr(0, end), std::move(next)});
+            m_chain.push_back(Link {relative.substr(0, end), std::move(next)});
             if (m_chain.size() > kKeepOpen)
                 m_chain[m_chain.size() - kKeepOpen].fd.reset();
         }
@@ -339,7 +348,7 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
     }
 
     std::string path = relative.empty() ? item.name : relative + kSeparator + item.name;
-    m_entries.push_back(SiteFileEntry{path, isFolder});
+    m_entries.push_back(SiteFileEntry {path, isFolder});
     if (isFolder)
         return ScanFolder(path);
     return true;

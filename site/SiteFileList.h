@@ -20,9 +20,9 @@ struct SiteFileEntry
 
 // What a folder search delivers for one item.
 enum class FoundKind {
-    File,   // a regular file, or a link to one
+    File, // a regular file, or a link to one
     Folder, // a real folder, never a link to one
-    Other,  // links to folders, dangling links, FIFOs, sockets, devices: never listed
+    Other, // links to folders, dangling links, FIFOs, sockets, devices: never listed
 };
 
 struct FoundItem

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -67,7 +66,8 @@ bool CopyBack()
         if (got <= 0)
             return false;
         for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::pwrite(g_undo.page, buffer + put, static_cast<std::size_t>(got - put), done + put);
+            const ssize_t n
+                = ::pwrite(g_undo.page, buffer + put, static_cast<std::size_t>(got - put), done + put);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -106,7 +106,9 @@ extern "C" void OnStop(int signal)
     }
 #endif
     UndoWrite();
-    struct sigaction fallback {};
+    struct sigaction fallback
+    {
+    };
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
@@ -146,7 +148,9 @@ WriteGuard::WriteGuard()
     g_undo.thread = static_cast<pid_t>(::syscall(SYS_gettid));
     g_undo.writer = ::pthread_self();
 #endif
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnStop;
     action.sa_mask = StopSignals();
     action.sa_flags = SA_RESTART;
@@ -160,7 +164,9 @@ WriteGuard::WriteGuard()
         g_replaced[i] = ::sigaction(kStopSignals[i], &action, nullptr) == 0;
     }
     // Past the size limit a write then fails with EFBIG instead of ending the program.
-    struct sigaction ignore {};
+    struct sigaction ignore
+    {
+    };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, &g_previousFileSize);

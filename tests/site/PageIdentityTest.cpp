@@ -7,22 +7,20 @@
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <string>
-#include <vector>
-
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -97,7 +95,9 @@ struct Identity
 
 Identity IdentityOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return {st.st_ino, st.st_nlink, st.st_uid, st.st_gid, st.st_mode & 07777, Attributes(path)};
 }
@@ -108,7 +108,7 @@ struct IdentityCase
     // Prepares "site/p.htm" (holding kPage) in the tree, as root.
     std::function<void(const TempTree&, const std::string& page)> setup;
     bool unprivileged; // the run as "nobody", to whom the folder "site" belongs
-    bool sameFile;     // rewritten in its own file: the inode stays
+    bool sameFile; // rewritten in its own file: the inode stays
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* os)
@@ -160,49 +160,48 @@ TEST_P(PageIdentity, survivesTheRewrite)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageIdentity,
-    ::testing::Values(
-        IdentityCase{"aclAndUserAttribute",
-                     [](const TempTree&, const std::string& page) {
-                         Shell("setfacl -m u:nobody:rw,g::r,m::rw,o::- " + Quoted(page));
-                         Shell("setfattr -n user.origin -v editor " + Quoted(page));
-                     },
-                     false, false},
-        // The new file must not take up an ACL that the page never had.
-        IdentityCase{"folderDefaultAclNotTakenUp",
-                     [](const TempTree& tree, const std::string&) {
-                         Shell("setfacl -d -m u:nobody:rwx " + Quoted(tree.path("site")));
-                     },
-                     false, false},
-        IdentityCase{"setuidAndSetgidOfAnotherOwner",
-                     [](const TempTree&, const std::string& page) {
-                         ASSERT_EQ(::chown(page.c_str(), Nobody(), kForeignGroup), 0);
-                         ASSERT_EQ(::chmod(page.c_str(), 06775), 0);
-                     },
-                     false, false},
-        IdentityCase{"aclOfAnUnprivilegedOwner",
-                     [](const TempTree&, const std::string& page) {
-                         ASSERT_EQ(::chown(page.c_str(), Nobody(), NobodysGroup()), 0);
-                         Shell("setfacl -m u:root:r,m::rw " + Quoted(page));
-                         Shell("setfattr -n user.origin -v editor " + Quoted(page));
-                     },
-                     true, false},
-        IdentityCase{"ownPageOfAGroupWeAreNotIn",
-                     [](const TempTree&, const std::string& page) {
-                         ASSERT_EQ(::chown(page.c_str(), Nobody(), kForeignGroup), 0);
-                         ASSERT_EQ(::chmod(page.c_str(), 0664), 0);
-                     },
-                     true, true},
-        IdentityCase{"anotherOwnersPageWritableByOurGroup",
-                     [](const TempTree&, const std::string& page) {
-                         ASSERT_EQ(::chown(page.c_str(), 0, NobodysGroup()), 0);
-                         ASSERT_EQ(::chmod(page.c_str(), 0664), 0);
-                     },
-                     true, true},
-        IdentityCase{"hardLinks",
-                     [](const TempTree& tree, const std::string& page) {
-                         fs::create_hard_link(page, tree.path("site/other-name.htm"));
-                     },
-                     false, true}),
+    ::testing::Values(IdentityCase {"aclAndUserAttribute",
+                                    [](const TempTree&, const std::string& page) {
+                                        Shell("setfacl -m u:nobody:rw,g::r,m::rw,o::- " + Quoted(page));
+                                        Shell("setfattr -n user.origin -v editor " + Quoted(page));
+                                    },
+                                    false, false},
+                      // The new file must not take up an ACL that the page never had.
+                      IdentityCase {"folderDefaultAclNotTakenUp",
+                                    [](const TempTree& tree, const std::string&) {
+                                        Shell("setfacl -d -m u:nobody:rwx " + Quoted(tree.path("site")));
+                                    },
+                                    false, false},
+                      IdentityCase {"setuidAndSetgidOfAnotherOwner",
+                                    [](const TempTree&, const std::string& page) {
+                                        ASSERT_EQ(::chown(page.c_str(), Nobody(), kForeignGroup), 0);
+                                        ASSERT_EQ(::chmod(page.c_str(), 06775), 0);
+                                    },
+                                    false, false},
+                      IdentityCase {"aclOfAnUnprivilegedOwner",
+                                    [](const TempTree&, const std::string& page) {
+                                        ASSERT_EQ(::chown(page.c_str(), Nobody(), NobodysGroup()), 0);
+                                        Shell("setfacl -m u:root:r,m::rw " + Quoted(page));
+                                        Shell("setfattr -n user.origin -v editor " + Quoted(page));
+                                    },
+                                    true, false},
+                      IdentityCase {"ownPageOfAGroupWeAreNotIn",
+                                    [](const TempTree&, const std::string& page) {
+                                        ASSERT_EQ(::chown(page.c_str(), Nobody(), kForeignGroup), 0);
+                                        ASSERT_EQ(::chmod(page.c_str(), 0664), 0);
+                                    },
+                                    true, true},
+                      IdentityCase {"anotherOwnersPageWritableByOurGroup",
+                                    [](const TempTree&, const std::string& page) {
+                                        ASSERT_EQ(::chown(page.c_str(), 0, NobodysGroup()), 0);
+                                        ASSERT_EQ(::chmod(page.c_str(), 0664), 0);
+                                    },
+                                    true, true},
+                      IdentityCase {"hardLinks",
+                                    [](const TempTree& tree, const std::string& page) {
+                                        fs::create_hard_link(page, tree.path("site/other-name.htm"));
+                                    },
+                                    false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every name of a page with several hard links shows the new text.
@@ -219,7 +218,7 @@ TEST(PageHardLinks, allNamesShowTheNewText)
     EXPECT_EQ(tree.read("b.htm"), Rewritten());
     EXPECT_EQ(tree.read("sub/c.txt"), Rewritten());
     EXPECT_EQ(fs::hard_link_count(tree.path("a.htm")), 3u);
-    EXPECT_EQ(tree.names(), (std::vector<std::string>{"a.htm", "b.htm", "sub"}));
+    EXPECT_EQ(tree.names(), (std::vector<std::string> {"a.htm", "b.htm", "sub"}));
 }
 
 // Names up to the file system's limit: the temporary file and the copy beside the page get
@@ -270,13 +269,14 @@ std::string NameOf(std::size_t bytes, const std::string& filler = "n")
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageLongName,
-    ::testing::Values(LongNameCase{"bytes242", NameOf(242), false}, LongNameCase{"bytes248", NameOf(248), false},
-                      LongNameCase{"bytes255", NameOf(255), false},
+    ::testing::Values(LongNameCase {"bytes242", NameOf(242), false},
+                      LongNameCase {"bytes248", NameOf(248), false},
+                      LongNameCase {"bytes255", NameOf(255), false},
                       // Two-byte characters: the cut falls inside one unless it is moved.
-                      LongNameCase{"utf8Bytes255", NameOf(255, "\xC3\xA9"), false},
-                      LongNameCase{"bytes242HardLinked", NameOf(242), true},
-                      LongNameCase{"bytes255HardLinked", NameOf(255), true},
-                      LongNameCase{"utf8Bytes254HardLinked", NameOf(254, "\xE2\x82\xAC"), true}),
+                      LongNameCase {"utf8Bytes255", NameOf(255, "\xC3\xA9"), false},
+                      LongNameCase {"bytes242HardLinked", NameOf(242), true},
+                      LongNameCase {"bytes255HardLinked", NameOf(255), true},
+                      LongNameCase {"utf8Bytes254HardLinked", NameOf(254, "\xE2\x82\xAC"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,14 +3,13 @@
 // one folder at a time (paths that long cannot be used whole). Unix only.
 
 #include <cerrno>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace linkveil::testing {
 
