@@ -318,6 +318,8 @@ TEST(SiteFileList, MissingSiteFolderFails)
 
     EXPECT_FALSE(list.ScanSite(tree.path("gone/index.htm")));
     EXPECT_EQ(reporter.transcript(), "error: " + UnableToScan(tree.path("gone/")) + "\n");
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].reason, "No such file or directory");
 }
 
 struct LockedCase
