@@ -43,7 +43,9 @@ protected:
     // The system's reason given with the one failure reported.
     std::string Reason() const
     {
-        return m_reporter.failures.size() == 1 ? m_reporter.failures[0].reason : "(" + std::to_string(m_reporter.failures.size()) + " failures)";
+        if (m_reporter.failures.size() != 1)
+            return std::to_string(m_reporter.failures.size()) + " failures";
+        return m_reporter.failures[0].reason;
     }
 
     static void setOldTime(const std::string& file)
