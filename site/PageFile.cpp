@@ -365,6 +365,21 @@ bool CarryIdentity(int fd, const struct stat& page, const std::vector<posix::Att
 
 enum class Way { Done, Failed, InPlace };
 
+// A new file of ours beside the page, named after it with `tag` and removed on a stop; its
+// name goes to `name`. Invalid with errno set when it cannot be made.
+Fd CreateBeside(posix::WriteGuard& guard, const Place& place, const char* tag, std::string& name)
+{
+    const int folder = place.folder.get();
+    const long limit = posix::NameLimit(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = posix::BesideName(place.name, tag, posix::RandomSuffix(), limit);
+        Fd fd(guard.CreateRemovedOnStop(folder, name.c_str()));
+        if (fd.valid() || errno != EEXIST)
+            return fd;
+    }
+    return Fd();
+}
+
 // Writes the new text to a temporary file beside the page, gives it the page's identity,
 // flushes it and renames it over the page. InPlace when the identity cannot be carried.
 Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
@@ -377,15 +392,8 @@ Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* pa
 
     posix::WriteGuard guard;
     const int folder = place.folder.get();
-    const long limit = posix::NameLimit(folder);
     std::string temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temp = posix::BesideName(place.name, ".lvtmp-", posix::RandomSuffix(), limit);
-        fd = Fd(guard.CreateRemovedOnStop(folder, temp.c_str()));
-        if (!fd.valid() && errno != EEXIST)
-            break;
-    }
+    Fd fd = CreateBeside(guard, place, ".lvtmp-", temp);
     if (!fd.valid()) {
         reason = Reason(errno);
         return Way::Failed;
@@ -448,15 +456,8 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     }
 
     posix::WriteGuard guard;
-    const long limit = posix::NameLimit(folder);
     std::string copy;
-    Fd backup;
-    for (int attempt = 0; attempt < 100 && !backup.valid(); ++attempt) {
-        copy = posix::BesideName(place.name, ".lvbak-", posix::RandomSuffix(), limit);
-        backup = Fd(guard.CreateRemovedOnStop(folder, copy.c_str()));
-        if (!backup.valid() && errno != EEXIST)
-            break;
-    }
+    Fd backup = CreateBeside(guard, place, ".lvbak-", copy);
     if (!backup.valid()) {
         reason = Reason(errno);
         return Way::Failed;
@@ -573,8 +574,6 @@ PageRun::PageRun(Reporter& reporter, PageFileOptions options)
 
 PageRun::~PageRun() = default;
 
-#ifdef _WIN32
-
 namespace {
 
 PageRun::Outcome Checked(int count)
@@ -585,7 +584,17 @@ PageRun::Outcome Checked(int count)
     return outcome;
 }
 
+PageRun::Outcome Skipped(const char* why)
+{
+    PageRun::Outcome outcome;
+    outcome.kind = PageRun::Outcome::Skipped;
+    outcome.why = why;
+    return outcome;
+}
+
 } // namespace
+
+#ifdef _WIN32
 
 PageRun::Outcome PageRun::Process(const std::string& path)
 {
@@ -593,12 +602,8 @@ PageRun::Outcome PageRun::Process(const std::string& path)
     const fs::path target = WriteTarget(path);
     std::error_code ec;
     const std::string key = fs::weakly_canonical(target, ec).string();
-    if (!ec && s.seen.count(key)) {
-        Outcome outcome;
-        outcome.kind = Outcome::Skipped;
-        outcome.why = messages::kSkippedSameFile;
-        return outcome;
-    }
+    if (!ec && s.seen.count(key))
+        return Skipped(messages::kSkippedSameFile);
     PageText page;
     std::string reason;
     bool read = false;
@@ -640,12 +645,8 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
         const fs::path target = fs::weakly_canonical(p, ec);
         const std::string rootText = root.string();
         const std::string targetText = target.string();
-        if (ec || targetText.compare(0, rootText.size(), rootText) != 0) {
-            Outcome outcome;
-            outcome.kind = Outcome::Skipped;
-            outcome.why = messages::kSkippedOutsideLink;
-            return outcome;
-        }
+        if (ec || targetText.compare(0, rootText.size(), rootText) != 0)
+            return Skipped(messages::kSkippedOutsideLink);
     }
     return Process(path);
 }
@@ -683,22 +684,6 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
 #else
 
 namespace {
-
-PageRun::Outcome Checked(int count)
-{
-    PageRun::Outcome outcome;
-    outcome.kind = PageRun::Outcome::Checked;
-    outcome.count = count;
-    return outcome;
-}
-
-PageRun::Outcome Skipped(const char* why)
-{
-    PageRun::Outcome outcome;
-    outcome.kind = PageRun::Outcome::Skipped;
-    outcome.why = why;
-    return outcome;
-}
 
 // Reads, rewrites and writes the page at `place` (no link), named `path` in messages.
 PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter& reporter,

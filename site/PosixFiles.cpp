@@ -80,39 +80,37 @@ void Fd::reset(int fd)
     m_fd = fd;
 }
 
+namespace {
+
+// Opens the folders of `path` one after the other from `start`, with `flags` for each.
+Fd WalkFolders(Fd start, const std::string& path, int flags)
+{
+    std::size_t from = 0;
+    while (start.valid() && from < path.size()) {
+        std::size_t end = path.find('/', from);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > from)
+            start = Fd(::openat(start.get(), path.substr(from, end - from).c_str(), flags));
+        from = end + 1;
+    }
+    return start;
+}
+
+} // namespace
+
 Fd OpenFolder(const std::string& folder, int at)
 {
     Fd fd(::openat(at, folder.empty() ? "." : folder.c_str(), kBaseFlags));
     if (fd.valid() || errno != ENAMETOOLONG)
         return fd;
     // Too long for one lookup: one folder at a time.
-    Fd current(::openat(at, folder[0] == '/' ? "/" : ".", kBaseFlags));
-    std::size_t start = 0;
-    while (current.valid() && start < folder.size()) {
-        std::size_t end = folder.find('/', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start)
-            current = Fd(::openat(current.get(), folder.substr(start, end - start).c_str(), kBaseFlags));
-        start = end + 1;
-    }
-    return current;
+    return WalkFolders(Fd(::openat(at, folder[0] == '/' ? "/" : ".", kBaseFlags)), folder, kBaseFlags);
 }
 
 Fd OpenFolderBelow(int at, const std::string& relative)
 {
-    Fd folder(::fcntl(at, F_DUPFD_CLOEXEC, 0));
-    std::size_t start = 0;
-    while (folder.valid() && start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        if (end > start)
-            folder = Fd(
-                ::openat(folder.get(), relative.substr(start, end - start).c_str(), kBaseFlags | O_NOFOLLOW));
-        start = end + 1;
-    }
-    return folder;
+    return WalkFolders(Fd(::fcntl(at, F_DUPFD_CLOEXEC, 0)), relative, kBaseFlags | O_NOFOLLOW);
 }
 
 Fd OpenFolderForListing(int at, const std::string& name)

@@ -3,6 +3,7 @@
 
 #include "support/HostilePages.h"
 #include "support/RecordingReporter.h"
+#include "support/Sanitizers.h"
 #include "support/TempTree.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
@@ -82,14 +83,6 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
     }
     EXPECT_TRUE(m_reporter.errors().empty());
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LINKVEIL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LINKVEIL_UNDER_ASAN 1
-#endif
-#endif
 
 // A page of nothing but anchors "<a href=x?y>", `bytes` long; each but the last becomes
 // 101 bytes. Written in pieces, so the test never holds it whole.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -120,16 +121,8 @@ linkveil::testing::ChildResult StopAtStep(const std::string& file, WriteStep at,
     reached = ::read(ready[0], &byte, 1) == 1;
     ::kill(child, signal);
     ::close(ready[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const linkveil::testing::ChildResult result = linkveil::testing::WaitForChild(child);
     ::close(hold[1]);
-    linkveil::testing::ChildResult result;
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
     return result;
 }
 
@@ -158,6 +151,21 @@ const std::string& BigPage()
     return page;
 }
 
+// Writes the big page as p.htm (with a second name, q.htm, when hardLinked) and stops its
+// rewrite at `step` with `signal`; nothing when the write never got there.
+std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, WriteStep step, bool hardLinked,
+                                                          int signal)
+{
+    tree.file("p.htm", BigPage());
+    if (hardLinked)
+        fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
+    bool reached = false;
+    const auto child = StopAtStep(tree.path("p.htm"), step, signal, reached);
+    if (!reached)
+        return std::nullopt;
+    return child;
+}
+
 struct StopCase
 {
     const char* name;
@@ -182,14 +190,10 @@ TEST_P(PageStoppedMidWrite, undoesTheWriteAndEndsWithTheSignal)
 {
     const StopCase& c = GetParam();
     TempTree tree;
-    tree.file("p.htm", BigPage());
-    if (c.hardLinked)
-        fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
-    bool reached = false;
-    const auto child = StopAtStep(tree.path("p.htm"), c.step, c.signal, reached);
-    ASSERT_TRUE(reached) << "the write never got to the step";
-    EXPECT_FALSE(child.exited);
-    EXPECT_EQ(child.signal, c.signal);
+    const auto child = StopBigPage(tree, c.step, c.hardLinked, c.signal);
+    ASSERT_TRUE(child.has_value()) << "the write never got to the step";
+    EXPECT_FALSE(child->exited);
+    EXPECT_EQ(child->signal, c.signal);
     const bool written = c.step == WriteStep::Written;
     EXPECT_TRUE(tree.read("p.htm") == (written ? RewrittenPage(BigPage()) : BigPage()))
         << tree.read("p.htm").size() << " bytes";
@@ -232,13 +236,9 @@ TEST_P(PageKilledMidWrite, leavesOldOrNewPage)
 {
     const KillCase& c = GetParam();
     TempTree tree;
-    tree.file("p.htm", BigPage());
-    if (c.hardLinked)
-        fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
-    bool reached = false;
-    const auto child = StopAtStep(tree.path("p.htm"), c.step, SIGKILL, reached);
-    ASSERT_TRUE(reached) << "the write never got to the step";
-    EXPECT_EQ(child.signal, SIGKILL);
+    const auto child = StopBigPage(tree, c.step, c.hardLinked, SIGKILL);
+    ASSERT_TRUE(child.has_value()) << "the write never got to the step";
+    EXPECT_EQ(child->signal, SIGKILL);
 
     const std::string now = tree.read("p.htm");
     std::vector<std::string> ours;

@@ -3,6 +3,7 @@
 // length the file system allows. Nothing of ours is left beside it.
 
 #include "site/PageFile.h"
+#include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
@@ -29,15 +30,11 @@ using linkveil::testing::TempTree;
 
 namespace {
 
-const std::string kPage = "<p><a href=\"http://shop.example.com/buy.php?id=7\">Buy</a></p>\n";
+const std::string& kPage = linkveil::testing::kAffiliatePage;
 
 std::string Rewritten()
 {
-    std::string page = kPage;
-    page.replace(page.find("\">Buy"), 2,
-                 "\" onMouseOver=\"window.status='http://shop.example.com';return true;\" "
-                 "onMouseOut=\"window.status=' ';return true;\">");
-    return page;
+    return linkveil::testing::RewrittenAffiliatePage();
 }
 
 // A group nobody is in.

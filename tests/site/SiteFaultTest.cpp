@@ -1,6 +1,7 @@
 // Whole-site runs while the site changes under them, or the run is killed: every page ends
 // up complete (old or new), the failure is reported once and the run stops there.
 
+#include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
@@ -27,15 +28,11 @@ using linkveil::testing::TempTree;
 
 namespace {
 
-const std::string kPage = "<p><a href=\"http://shop.example.com/buy.php?id=7\">Buy</a></p>\n";
+const std::string& kPage = linkveil::testing::kAffiliatePage;
 
 std::string Rewritten()
 {
-    std::string page = kPage;
-    page.replace(page.find("\">Buy"), 2,
-                 "\" onMouseOver=\"window.status='http://shop.example.com';return true;\" "
-                 "onMouseOut=\"window.status=' ';return true;\">");
-    return page;
+    return linkveil::testing::RewrittenAffiliatePage();
 }
 
 // Three pages a.htm, b.htm, c.htm; `between` runs after a.htm is done, before b.htm is read.
