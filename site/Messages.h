@@ -10,4 +10,15 @@ inline constexpr char kScanFailed[] = "Unable to scan folder \n\n%s";
 inline constexpr char kNoPages[] = "There are no web pages in the folder\n%s";
 inline constexpr char kTooManyFiles[] = "There are too many files for this sofware to handle";
 
+// Reasons of our own, where the system has none to give.
+inline constexpr char kPageChanged[] = "The page changed while it was being processed";
+inline constexpr char kPageTooLarge[] = "The page exceeds the 4 GB limit";
+inline constexpr char kResultTooLarge[] = "The result would exceed the 4 GB limit";
+inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kNotRegularFile[] = "Not a regular file";
+
+// Why a site run passes over a page, for a caller that lists them.
+inline constexpr char kSkippedOutsideLink[] = "a link to a file outside the site folder";
+inline constexpr char kSkippedSameFile[] = "the same file as a page already checked";
+
 } // namespace linkveil::messages

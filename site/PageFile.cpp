@@ -2,28 +2,32 @@
 
 #include "rewrite/LinkMask.h"
 #include "site/Messages.h"
-#include "site/PageFileHooks.h"
+#include "site/PageRun.h"
 #include "site/Reporter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <new>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #ifdef _WIN32
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #else
-#include <cerrno>
-#include <cstdlib>
+#include "site/PosixFiles.h"
+#include "site/WriteGuard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-namespace fs = std::filesystem;
-
 namespace linkveil {
-
-std::function<void(const std::string& path)> hooks::afterPageRead;
 
 namespace {
 
@@ -33,225 +37,138 @@ using messages::kWriteFailed;
 // The read buffer of the original was file size + 4 in a 32-bit size.
 constexpr std::uint64_t kMaxPageSize = UINT32_MAX - 4;
 
-#ifdef _WIN32
-
-// Changes by other programs during a run are not detected on this platform.
-struct FileStamp
+void Notify(const PageFileOptions& options, WriteStep step, const std::string& path)
 {
+    if (options.writeStep)
+        options.writeStep(step, path);
+}
+
+// What a rewritten page is written as: its rewritten text, then what followed the text's
+// first zero byte in the file, taken as it was. Held as two views, so a large tail is
+// never copied to be written.
+struct Content
+{
+    std::string_view text;
+    std::string_view tail;
+    std::uint64_t size() const { return text.size() + tail.size(); }
 };
 
-std::optional<std::string> ReadBytes(const std::string& path, FileStamp* = nullptr)
+// A page as read and rewritten.
+struct PageText
+{
+    std::string bytes; // the file as read, where it still matters (its tail)
+    std::string text; // the page text, rewritten
+    std::size_t tailStart = std::string::npos;
+
+    Content content() const
+    {
+        return {text,
+                tailStart == std::string::npos ? std::string_view()
+                                               : std::string_view(bytes).substr(tailStart)};
+    }
+};
+
+// Runs the engine over the page text, which ends at the first zero byte; what follows that
+// byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure. A
+// page without a zero byte (nearly every page) is moved, not copied, so a large page is
+// held once, plus its rewrite.
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
+{
+    const std::size_t zero = page.bytes.find('\0');
+    if (zero == 0)
+        return 0;
+    try {
+        if (zero == std::string::npos) {
+            page.text = std::move(page.bytes);
+            std::string().swap(page.bytes);
+        } else {
+            page.text = page.bytes.substr(0, zero);
+            page.tailStart = zero;
+        }
+        int count = 0;
+        count = LinkMaskPass(page.text);
+        return count;
+    } catch (const std::bad_alloc&) {
+        ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
+        return -1;
+    }
+}
+
+#ifdef _WIN32
+
+namespace fs = std::filesystem;
+
+// Changes by other programs during a run, file identities and the walk's open folders are
+// not available on this platform; pages are known by their canonical paths instead.
+bool ReadBytes(const fs::path& p, std::string& bytes, std::string& reason)
 {
     std::error_code ec;
-    const fs::path p(path);
-    if (!fs::is_regular_file(p, ec))
-        return std::nullopt;
+    if (!fs::is_regular_file(p, ec)) {
+        reason = ec ? ec.message() : messages::kNotRegularFile;
+        return false;
+    }
     std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes;
+    if (!in) {
+        reason = SystemReason(errno);
+        return false;
+    }
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxPageSize)
-            return std::nullopt;
+        if (bytes.size() > kMaxPageSize) {
+            reason = messages::kPageTooLarge;
+            return false;
+        }
     }
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    if (in.bad()) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    return true;
 }
 
-bool ReplaceFile(const fs::path& target, const std::string& bytes, const FileStamp* = nullptr)
+std::string WriteBlocker(const fs::path& target, std::uint64_t size)
 {
+    if (size > kMaxPageSize)
+        return messages::kResultTooLarge;
     std::error_code ec;
     if (fs::exists(target, ec)) {
         if (!fs::is_regular_file(target, ec))
-            return false;
+            return messages::kNotRegularFile;
         if ((fs::status(target, ec).permissions() & fs::perms::owner_write) == fs::perms::none)
-            return false;
+            return SystemReason(EACCES);
     }
+    return {};
+}
+
+std::string ReplaceFile(const fs::path& target, const Content& content, const PageFileOptions& options,
+                        const std::string& path)
+{
     fs::path temp = target;
     temp += ".lvtmp";
+    std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.write(content.text.data(), static_cast<std::streamsize>(content.text.size()));
+        out.write(content.tail.data(), static_cast<std::streamsize>(content.tail.size()));
         out.flush();
         if (!out) {
+            const std::string reason = SystemReason(errno);
             out.close();
             fs::remove(temp, ec);
-            return false;
+            return reason.empty() ? SystemReason(EIO) : reason;
         }
     }
+    Notify(options, WriteStep::BeforeReplace, path);
     fs::rename(temp, target, ec);
     if (ec) {
+        const std::string reason = ec.message();
         fs::remove(temp, ec);
-        return false;
+        return reason;
     }
-    return true;
+    Notify(options, WriteStep::Written, path);
+    return {};
 }
-
-#else
-
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-// What tells one state of a file from another: a page changed by another program
-// between our read and our write must not be overwritten with what we read.
-struct FileStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long mtimeSeconds = 0;
-    long mtimeNanoseconds = 0;
-
-    static FileStamp Of(const struct stat& st)
-    {
-        return {st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && mtimeSeconds == o.mtimeSeconds &&
-               mtimeNanoseconds == o.mtimeNanoseconds;
-    }
-    bool operator!=(const FileStamp& o) const { return !(*this == o); }
-};
-
-std::optional<std::string> ReadBytes(const std::string& path, FileStamp* stamp = nullptr)
-{
-    // O_NONBLOCK: opening a FIFO named like a page must not wait for a writer.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPageSize)
-        return std::nullopt;
-
-    // Read to the end rather than to the size seen at open, so a page that grows
-    // meanwhile is never taken cut.
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            if (bytes.size() > kMaxPageSize)
-                return std::nullopt;
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t got = ::read(fd.get(), &bytes[have], bytes.size() - have);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        have += static_cast<std::size_t>(got);
-    }
-    if (have > kMaxPageSize)
-        return std::nullopt;
-    // Written to while we read: what we hold may be half old, half new.
-    struct stat after {};
-    if (::fstat(fd.get(), &after) != 0 || FileStamp::Of(after) != FileStamp::Of(st))
-        return std::nullopt;
-    if (stamp)
-        *stamp = FileStamp::Of(st);
-    bytes.resize(have);
-    return bytes;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (put == 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool ReplaceFile(const fs::path& target, const std::string& bytes, const FileStamp* expected = nullptr)
-{
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (expected && (!exists || FileStamp::Of(st) != *expected))
-        return false;
-    if (exists) {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        // A page without its owner's write bit is read-only, for root too; access()
-        // covers pages of other users.
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)
-            return false;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".lvtmp-XXXXXX")).string();
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0)
-        return false;
-    ::fcntl(fd.get(), F_SETFD, FD_CLOEXEC);
-
-    bool ok = WriteAll(fd.get(), bytes);
-    if (ok && exists) {
-        ::fchmod(fd.get(), st.st_mode & 07777);
-        // Keeps a page's owner when root rewrites it; fails harmlessly otherwise.
-        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-        }
-    } else if (ok) {
-        ::fchmod(fd.get(), NewFileMode());
-    }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    // Last look before the page is replaced: another program may have changed it meanwhile.
-    if (ok && expected) {
-        struct stat now {};
-        ok = ::stat(target.c_str(), &now) == 0 && FileStamp::Of(now) == *expected;
-    }
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
-#endif
 
 // A page that is a link is written through to what it points at, and the link stays.
 fs::path WriteTarget(const std::string& path)
@@ -264,76 +181,661 @@ fs::path WriteTarget(const std::string& path)
     return ec ? p : resolved;
 }
 
-std::optional<std::string> ReadPage(const std::string& path, Reporter& reporter, FileStamp* stamp)
+#else
+
+using posix::Fd;
+using posix::FileId;
+using posix::Place;
+
+// What tells one state of a file from another: a page changed by another program between
+// our read and our write must not be overwritten with what we read. The change time is
+// in it because no program can set it back, as `touch -r` does with the modification time.
+struct FileStamp
 {
-    std::optional<std::string> bytes;
-    try {
-        bytes = ReadBytes(path, stamp);
-    } catch (const std::exception&) {
-        bytes.reset();
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    static FileStamp Of(const struct stat& st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     }
-    if (!bytes)
-        ShowErrorFormatted(reporter, kReadFailed, path);
-    return bytes;
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// Written in pieces of this size when a page is rewritten in its own file, so a caller
+// can act between the first piece and the rest.
+constexpr std::size_t kFirstPiece = 1 << 16;
+
+// An open page as read: its place, its descriptor and status, and its bytes.
+struct OpenPage
+{
+    Place place;
+    Fd fd;
+    struct stat status
+    {
+    };
+};
+
+// The reason for an errno value, never empty.
+std::string Reason(int error)
+{
+    return SystemReason(error != 0 ? error : EIO);
 }
 
-bool WritePage(const std::string& path, const std::string& bytes, Reporter& reporter, const FileStamp* expected)
+// Opens the file at `place` (no link) for reading. "" or the reason it failed.
+std::string OpenForReading(OpenPage& page)
 {
-    bool ok = false;
+    // O_NONBLOCK: opening a FIFO named like a page must not wait for a writer.
+    page.fd = Fd(::openat(page.place.folder.get(), page.place.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!page.fd.valid() || ::fstat(page.fd.get(), &page.status) != 0)
+        return Reason(errno);
+    if (S_ISDIR(page.status.st_mode))
+        return Reason(EISDIR);
+    if (!S_ISREG(page.status.st_mode))
+        return messages::kNotRegularFile;
+    return {};
+}
+
+// Reads the open page whole. "" or the reason it failed.
+std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
+{
+    const struct stat& st = page.status;
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPageSize)
+        return messages::kPageTooLarge;
     try {
-        ok = bytes.size() <= kMaxPageSize && ReplaceFile(WriteTarget(path), bytes, expected);
-    } catch (const std::exception&) {
-        ok = false;
+        // Read to the end rather than to the size seen at open, so a page that grows
+        // meanwhile is never taken cut.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t have = 0;
+        for (;;) {
+            if (have == bytes.size()) {
+                if (bytes.size() > kMaxPageSize)
+                    return messages::kPageTooLarge;
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t got = ::read(page.fd.get(), &bytes[have], bytes.size() - have);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Reason(errno);
+            }
+            if (got == 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        if (have > kMaxPageSize)
+            return messages::kPageTooLarge;
+        bytes.resize(have);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(bytes);
+        return messages::kOutOfMemory;
     }
-    if (!ok)
-        ShowErrorFormatted(reporter, kWriteFailed, path);
-    return ok;
+    // Written to while we read: what we hold may be half old, half new.
+    struct stat after
+    {
+    };
+    if (::fstat(page.fd.get(), &after) != 0)
+        return Reason(errno);
+    if (FileStamp::Of(after) != FileStamp::Of(st))
+        return messages::kPageChanged;
+    return {};
+}
+
+// Whether the page at `place` is still as it was read.
+bool Unchanged(const Place& place, const FileStamp& expected)
+{
+    struct stat now
+    {
+    };
+    return ::fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+        && FileStamp::Of(now) == expected;
+}
+
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// What would stop a write of `size` bytes over the page, found without writing: the same
+// checks for a dry run and a real one, so both fail alike. "" when nothing does.
+std::string WriteBlocker(const Place& place, const struct stat* existing, std::uint64_t size)
+{
+    if (size > kMaxPageSize)
+        return messages::kResultTooLarge;
+    const int folder = place.folder.get();
+    if (existing) {
+        // A page without its owner's write bit is read-only, for root too; access()
+        // covers pages of other users.
+        if ((existing->st_mode & S_IWUSR) == 0)
+            return Reason(EACCES);
+        if (::faccessat(folder, place.name.c_str(), W_OK, AT_EACCESS) != 0)
+            return Reason(errno);
+    }
+    // Both ways of writing put a file of ours beside the page.
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return Reason(errno);
+    return {};
+}
+
+// Whether a new file made by us can become the page in every respect: owner, group, mode,
+// extended attributes, and the one name (a page with several hard links keeps its file).
+bool ReplacementCanCarry(const struct stat& st)
+{
+    if (st.st_nlink > 1)
+        return false;
+    if (::geteuid() == 0)
+        return true;
+    return st.st_uid == ::geteuid() && posix::InOurGroups(st.st_gid);
+}
+
+// Gives the new file the page's owner and group first (changing the owner clears the
+// setuid and setgid bits), then its attributes and ACLs, then its mode. False when any of
+// it does not hold.
+bool CarryIdentity(int fd, const struct stat& page, const std::vector<posix::Attribute>& attributes)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if ((st.st_uid != page.st_uid || st.st_gid != page.st_gid) && ::fchown(fd, page.st_uid, page.st_gid) != 0)
+        return false;
+    if (!posix::SetAttributes(fd, attributes))
+        return false;
+    if (::fchmod(fd, page.st_mode & 07777) != 0)
+        return false;
+    // The system may drop a bit silently (setgid for a group we are not in).
+    if (::fstat(fd, &st) != 0)
+        return false;
+    return st.st_uid == page.st_uid && st.st_gid == page.st_gid
+        && (st.st_mode & 07777) == (page.st_mode & 07777);
+}
+
+enum class Way { Done, Failed, InPlace };
+
+// A new file of ours beside the page, named after it with `tag` and removed on a stop; its
+// name goes to `name`. Invalid with errno set when it cannot be made.
+Fd CreateBeside(posix::WriteGuard& guard, const Place& place, const char* tag, std::string& name)
+{
+    const int folder = place.folder.get();
+    const long limit = posix::NameLimit(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = posix::BesideName(place.name, tag, posix::RandomSuffix(), limit);
+        Fd fd(guard.CreateRemovedOnStop(folder, name.c_str()));
+        if (fd.valid() || errno != EEXIST)
+            return fd;
+    }
+    return Fd();
+}
+
+// Writes the new text to a temporary file beside the page, gives it the page's identity,
+// flushes it and renames it over the page. InPlace when the identity cannot be carried.
+Way ReplaceBeside(const Place& place, const Content& content, const OpenPage* page, const FileStamp* expected,
+                  const PageFileOptions& options, const std::string& path, FileId& written,
+                  std::string& reason)
+{
+    std::vector<posix::Attribute> attributes;
+    if (page && !posix::ListAttributes(page->fd.get(), attributes))
+        return Way::InPlace;
+
+    posix::WriteGuard guard;
+    const int folder = place.folder.get();
+    std::string temp;
+    Fd fd = CreateBeside(guard, place, ".lvtmp-", temp);
+    if (!fd.valid()) {
+        reason = Reason(errno);
+        return Way::Failed;
+    }
+    const auto drop = [&](Way way, const std::string& why) {
+        ::unlinkat(folder, temp.c_str(), 0);
+        guard.Clear();
+        reason = why;
+        return way;
+    };
+
+    if (!posix::WriteAll(fd.get(), content.text.data(), content.text.size())
+        || !posix::WriteAll(fd.get(), content.tail.data(), content.tail.size()))
+        return drop(Way::Failed, Reason(errno));
+    Notify(options, WriteStep::TemporaryWritten, path);
+    if (page) {
+        if (!CarryIdentity(fd.get(), page->status, attributes))
+            return drop(Way::InPlace, {});
+    } else if (::fchmod(fd.get(), NewFileMode()) != 0) {
+        return drop(Way::Failed, Reason(errno));
+    }
+    if (::fsync(fd.get()) != 0)
+        return drop(Way::Failed, Reason(errno));
+    Notify(options, WriteStep::BeforeReplace, path);
+    // Last look before the page is replaced: another program may have changed it meanwhile.
+    if (expected && !Unchanged(place, *expected))
+        return drop(Way::Failed, messages::kPageChanged);
+    if (::renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0)
+        return drop(Way::Failed, Reason(errno));
+    guard.Clear();
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) == 0)
+        written = FileId::Of(st);
+    Notify(options, WriteStep::Written, path);
+    return Way::Done;
+}
+
+// Rewrites the page in its own file, as editors do, for pages whose identity a new file
+// cannot carry: the old text first goes to a flushed copy beside the page, then the new
+// text (never shorter) over the old; any failure or stop in between puts the old text
+// back from the copy, and the copy goes.
+Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& page,
+                   const FileStamp& expected, const PageFileOptions& options, const std::string& path,
+                   FileId& written, std::string& reason)
+{
+    const int folder = place.folder.get();
+    Fd target(::openat(folder, place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (!target.valid() || ::fstat(target.get(), &st) != 0) {
+        reason = Reason(errno);
+        return Way::Failed;
+    }
+    if (FileStamp::Of(st) != expected) {
+        reason = messages::kPageChanged;
+        return Way::Failed;
+    }
+
+    posix::WriteGuard guard;
+    std::string copy;
+    Fd backup = CreateBeside(guard, place, ".lvbak-", copy);
+    if (!backup.valid()) {
+        reason = Reason(errno);
+        return Way::Failed;
+    }
+    // The copy and its name must be on the disk before the page is touched.
+    bool saved = posix::CopyBytes(page.fd.get(), backup.get(), st.st_size) && ::fsync(backup.get()) == 0;
+    if (saved) {
+        const Fd listing = posix::OpenFolderForListing(folder, ".");
+        saved = listing.valid() && ::fsync(listing.get()) == 0;
+    }
+    if (!saved || !Unchanged(place, expected)) {
+        reason = saved ? std::string(messages::kPageChanged) : Reason(errno);
+        ::unlinkat(folder, copy.c_str(), 0);
+        guard.Clear();
+        return Way::Failed;
+    }
+    guard.RestoreOnStop(target.get(), backup.get(), st.st_size, folder, copy.c_str());
+    Notify(options, WriteStep::BackupMade, path);
+
+    const std::size_t first = std::min(content.text.size(), kFirstPiece);
+    bool ok = posix::WriteAll(target.get(), content.text.data(), first, 0);
+    if (ok && first < content.size())
+        Notify(options, WriteStep::PartWritten, path);
+    ok = ok
+        && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
+                           static_cast<off_t>(first));
+    ok = ok
+        && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
+                           static_cast<off_t>(content.text.size()));
+    if (ok && static_cast<off_t>(content.size()) < st.st_size)
+        ok = ::ftruncate(target.get(), static_cast<off_t>(content.size())) == 0;
+    ok = ok && ::fsync(target.get()) == 0;
+    if (!ok) {
+        reason = Reason(errno);
+        guard.RestoreNow();
+        return Way::Failed;
+    }
+    guard.Clear();
+    ::unlinkat(folder, copy.c_str(), 0);
+    // A write by someone other than the owner clears the setuid and setgid bits; put
+    // them back where we may.
+    struct stat after
+    {
+    };
+    if (::fstat(target.get(), &after) == 0 && (after.st_mode & 07777) != (st.st_mode & 07777))
+        ::fchmod(target.get(), st.st_mode & 07777);
+    written = FileId::Of(st);
+    Notify(options, WriteStep::Written, path);
+    return Way::Done;
+}
+
+// Writes the new content of the page at `place`; `page` is the page as read (none when
+// the file is new). "" or the reason it failed.
+std::string WriteAt(const Place& place, const Content& content, const OpenPage* page,
+                    const FileStamp* expected, const PageFileOptions& options, const std::string& path,
+                    FileId& written)
+{
+    std::string reason;
+    Way way = Way::InPlace;
+    if (!page || ReplacementCanCarry(page->status))
+        way = ReplaceBeside(place, content, page, expected, options, path, written, reason);
+    if (way == Way::InPlace) {
+        const FileStamp stamp = expected ? *expected : FileStamp::Of(page->status);
+        way = RewriteInPlace(place, content, *page, stamp, options, path, written, reason);
+    }
+    return way == Way::Done ? std::string() : reason;
+}
+
+// The place of a path, its folder open and links followed. 0 or the errno value of the failure.
+int PlaceOf(const std::string& path, Place& place)
+{
+    const posix::SplitPath split = posix::Split(path);
+    place.folder = posix::OpenFolder(split.folder);
+    place.name = split.name;
+    if (!place.folder.valid() || !posix::ResolveLinks(place))
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+#endif
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+struct PageRun::State
+{
+    State(Reporter& r, PageFileOptions o)
+        : reporter(r)
+        , options(std::move(o))
+    {
+    }
+
+    Reporter& reporter;
+    PageFileOptions options;
+#ifdef _WIN32
+    std::set<std::string> seen;
+#else
+    std::set<FileId> seen;
+    // The site folder of a whole-site run, and the folder of its last page.
+    std::string siteRoot;
+    Fd root;
+    FileId rootId;
+    bool rootOpen = false;
+    std::string lastFolder;
+    Fd lastFolderFd;
+#endif
+};
+
+PageRun::PageRun(Reporter& reporter, PageFileOptions options)
+    : m_state(std::make_unique<State>(reporter, std::move(options)))
+{
+}
+
+PageRun::~PageRun() = default;
+
+namespace {
+
+PageRun::Outcome Checked(int count)
+{
+    PageRun::Outcome outcome;
+    outcome.kind = PageRun::Outcome::Checked;
+    outcome.count = count;
+    return outcome;
+}
+
+PageRun::Outcome Skipped(const char* why)
+{
+    PageRun::Outcome outcome;
+    outcome.kind = PageRun::Outcome::Skipped;
+    outcome.why = why;
+    return outcome;
 }
 
 } // namespace
 
+#ifdef _WIN32
+
+PageRun::Outcome PageRun::Process(const std::string& path)
+{
+    State& s = *m_state;
+    const fs::path target = WriteTarget(path);
+    std::error_code ec;
+    const std::string key = fs::weakly_canonical(target, ec).string();
+    if (!ec && s.seen.count(key))
+        return Skipped(messages::kSkippedSameFile);
+    PageText page;
+    std::string reason;
+    bool read = false;
+    try {
+        read = ReadBytes(fs::path(path), page.bytes, reason);
+    } catch (const std::bad_alloc&) {
+        reason = messages::kOutOfMemory;
+    }
+    if (!read) {
+        ShowErrorFormatted(s.reporter, kReadFailed, path, reason);
+        return {};
+    }
+    const int count = RewritePage(page, path, s.reporter);
+    if (count < 0)
+        return {};
+    if (!ec)
+        s.seen.insert(key);
+    if (count == 0)
+        return Checked(0);
+    reason = WriteBlocker(target, page.content().size());
+    if (reason.empty() && !s.options.dryRun) {
+        Notify(s.options, WriteStep::PageRead, path);
+        reason = ReplaceFile(target, page.content(), s.options, path);
+    }
+    if (!reason.empty()) {
+        ShowErrorFormatted(s.reporter, kWriteFailed, path, reason);
+        return {};
+    }
+    return Checked(count);
+}
+
+PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::string& relative)
+{
+    const std::string path = siteRoot + relative;
+    std::error_code ec;
+    const fs::path p(path);
+    if (fs::is_symlink(fs::symlink_status(p, ec))) {
+        const fs::path root = fs::weakly_canonical(fs::path(siteRoot.empty() ? "." : siteRoot), ec);
+        const fs::path target = fs::weakly_canonical(p, ec);
+        const std::string rootText = root.string();
+        const std::string targetText = target.string();
+        if (ec || targetText.compare(0, rootText.size(), rootText) != 0)
+            return Skipped(messages::kSkippedOutsideLink);
+    }
+    return Process(path);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
 {
-    return ReadPage(path, reporter, nullptr);
+    std::string bytes;
+    std::string reason;
+    bool read = false;
+    try {
+        read = ReadBytes(fs::path(path), bytes, reason);
+    } catch (const std::bad_alloc&) {
+        reason = messages::kOutOfMemory;
+    }
+    if (!read) {
+        ShowErrorFormatted(reporter, kReadFailed, path, reason);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
-    return WritePage(path, bytes, reporter, nullptr);
+    const fs::path target = WriteTarget(path);
+    std::string reason = WriteBlocker(target, bytes.size());
+    if (reason.empty())
+        reason = ReplaceFile(target, Content {bytes, {}}, PageFileOptions {}, path);
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
+        return false;
+    }
+    return true;
 }
 
-int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode)
+#else
+
+namespace {
+
+// Reads, rewrites and writes the page at `place` (no link), named `path` in messages.
+PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter& reporter,
+                              const PageFileOptions& options, std::set<FileId>& seen)
 {
-    FileStamp stamp;
-    std::optional<std::string> bytes = ReadPage(path, reporter, &stamp);
-    if (!bytes)
-        return -1;
+    std::string reason = OpenForReading(page);
+    if (reason.empty() && seen.count(FileId::Of(page.status)))
+        return Skipped(messages::kSkippedSameFile);
+    PageText text;
+    if (reason.empty())
+        reason = ReadOpenPage(page, text.bytes);
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kReadFailed, path, reason);
+        return {};
+    }
+    const FileStamp stamp = FileStamp::Of(page.status);
 
-    // The page text ends at the first zero byte; what follows it is kept as it is.
-    // A page without one (nearly every page) is moved, not copied, so a large page is
-    // held once, plus its rewrite.
-    const std::size_t zero = bytes->find('\0');
-    if (zero == 0)
-        return 0;
-    std::string page;
-    if (zero == std::string::npos) {
-        page = std::move(*bytes);
-        bytes.reset();
-    } else {
-        page = bytes->substr(0, zero);
+    const int count = RewritePage(text, path, reporter);
+    if (count < 0)
+        return {};
+    seen.insert(FileId::Of(page.status));
+    if (count == 0)
+        return Checked(0);
+
+    // Refused as soon as the size of the result is known, before anything is built or written.
+    reason = WriteBlocker(page.place, &page.status, text.content().size());
+    if (reason.empty() && !options.dryRun) {
+        Notify(options, WriteStep::PageRead, path);
+        FileId written = FileId::Of(page.status);
+        reason = WriteAt(page.place, text.content(), &page, &stamp, options, path, written);
+        // A link met later that leads to the page's new file is the same page.
+        seen.insert(written);
+    }
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
+        return {};
+    }
+    return Checked(count);
+}
+
+} // namespace
+
+PageRun::Outcome PageRun::Process(const std::string& path)
+{
+    State& s = *m_state;
+    OpenPage page;
+    if (const int error = PlaceOf(path, page.place)) {
+        ShowErrorFormatted(s.reporter, kReadFailed, path, Reason(error));
+        return {};
+    }
+    return ProcessPlace(page, path, s.reporter, s.options, s.seen);
+}
+
+PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::string& relative)
+{
+    State& s = *m_state;
+    const std::string path = siteRoot + relative;
+    const auto readFailed = [&](int error) {
+        ShowErrorFormatted(s.reporter, kReadFailed, path, Reason(error));
+        return Outcome();
+    };
+    if (!s.rootOpen || s.siteRoot != siteRoot) {
+        s.root = posix::OpenFolder(siteRoot);
+        struct stat st
+        {
+        };
+        if (!s.root.valid() || ::fstat(s.root.get(), &st) != 0)
+            return readFailed(errno);
+        s.rootId = FileId::Of(st);
+        s.siteRoot = siteRoot;
+        s.rootOpen = true;
+        s.lastFolderFd.reset();
     }
 
-    const int count = LinkMaskPass(page);
-    if (count < 1 || mode == PageWrite::DryRun)
-        return count;
-
-    if (bytes) {
-        page.append(*bytes, zero, std::string::npos);
-        bytes.reset();
+    // The page's folder, reached from the site folder one folder at a time and never
+    // through a link, so no path length limit applies and no folder swapped for a link
+    // since the walk leads out of the site.
+    OpenPage page;
+    const posix::SplitPath split = posix::Split(relative);
+    page.place.name = split.name;
+    if (!s.lastFolderFd.valid() || s.lastFolder != split.folder) {
+        Fd folder = posix::OpenFolderBelow(s.root.get(), split.folder);
+        if (!folder.valid())
+            return readFailed(errno);
+        s.lastFolderFd = std::move(folder);
+        s.lastFolder = split.folder;
     }
-    if (hooks::afterPageRead)
-        hooks::afterPageRead(path);
-    return WritePage(path, page, reporter, &stamp) ? count : -1;
+    page.place.folder = Fd(::fcntl(s.lastFolderFd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!page.place.folder.valid())
+        return readFailed(errno);
+
+    struct stat own
+    {
+    };
+    if (::fstatat(page.place.folder.get(), page.place.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return readFailed(errno);
+    if (S_ISLNK(own.st_mode)) {
+        if (!posix::ResolveLinks(page.place))
+            return readFailed(errno);
+        if (!posix::FolderInside(page.place.folder.get(), s.rootId))
+            return Skipped(messages::kSkippedOutsideLink);
+    }
+    return ProcessPlace(page, path, s.reporter, s.options, s.seen);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
+{
+    OpenPage page;
+    const int error = PlaceOf(path, page.place);
+    std::string reason = error != 0 ? Reason(error) : OpenForReading(page);
+    std::string bytes;
+    if (reason.empty())
+        reason = ReadOpenPage(page, bytes);
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kReadFailed, path, reason);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
+{
+    // A file that is a link is written through to what it points at, and the link stays.
+    OpenPage page;
+    const int error = PlaceOf(path, page.place);
+    const bool exists = error == 0;
+    std::string reason;
+    if (exists)
+        reason = OpenForReading(page);
+    else if (error != ENOENT || !page.place.folder.valid())
+        reason = Reason(error); // else a new file
+    if (reason.empty())
+        reason = WriteBlocker(page.place, exists ? &page.status : nullptr, bytes.size());
+    if (reason.empty()) {
+        FileId written;
+        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr,
+                         PageFileOptions {}, path, written);
+    }
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
+        return false;
+    }
+    return true;
+}
+
+#endif
+
+int ProcessPageFile(const std::string& path, Reporter& reporter, const PageFileOptions& options)
+{
+    PageRun run(reporter, options);
+    const PageRun::Outcome outcome = run.Process(path);
+    return outcome.kind == PageRun::Outcome::Checked ? outcome.count : -1;
 }
 
 } // namespace linkveil

@@ -1,6 +1,7 @@
 #pragma once
 // Moving one page file between disk and the engine. Paths are native 8-bit byte strings.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,18 +9,36 @@ namespace linkveil {
 
 class Reporter;
 
+// The points a page write passes, in this order, for a caller that must act at a known
+// moment of it (the tests change the page or stop the program there).
+enum class WriteStep {
+    PageRead, // read and rewritten in memory, nothing written yet
+    TemporaryWritten, // replaced beside itself: the new text is in the temporary file, unflushed
+    BeforeReplace, // replaced beside itself: flushed, about to take the page's name
+    BackupMade, // rewritten in its own file: the old text is in the flushed copy beside it
+    PartWritten, // rewritten in its own file: the first part of the new text is over the old
+    Written, // the page holds the new text, and no file of ours is left beside it
+};
+
+struct PageFileOptions
+{
+    // Reads, rewrites in memory and checks whatever a write would find out beforehand (the
+    // write permissions, the size limit), but writes nothing.
+    bool dryRun = false;
+    // Called at each step a write reaches, with the page's path as given.
+    std::function<void(WriteStep step, const std::string& path)> writeStep;
+};
+
 // The whole file, or nothing after "Unable to read file: %s". Only regular files
 // (or links to them) are opened, so a FIFO or device never blocks.
 std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter);
 
-// Replaces the file with `bytes` atomically (a new file beside it, renamed over it after a
-// complete flushed write). False after "Failed to write file %s"; the old file is untouched.
+// Replaces the file with `bytes` so that it is all old or all new at any moment. False
+// after "Failed to write file %s"; the old file is then untouched.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter);
-
-enum class PageWrite { Write, DryRun };
 
 // Rewrites one page: the number of anchors rewritten (0 or more), or -1 after a failure
 // that has been reported. A page that needs no change is never written.
-int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode = PageWrite::Write);
+int ProcessPageFile(const std::string& path, Reporter& reporter, const PageFileOptions& options = {});
 
 } // namespace linkveil

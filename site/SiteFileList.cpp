@@ -5,10 +5,19 @@
 #include "site/Reporter.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#ifdef _WIN32
 #include <filesystem>
 #include <system_error>
+#else
+#include "site/PosixFiles.h"
 
-namespace fs = std::filesystem;
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace linkveil {
 
@@ -41,6 +50,10 @@ bool IsIgnoredName(const std::string& name)
     return true;
 }
 
+#ifdef _WIN32
+
+namespace fs = std::filesystem;
+
 FoundKind KindOf(const fs::directory_entry& entry)
 {
     std::error_code ec;
@@ -60,13 +73,198 @@ FoundKind KindOf(const fs::directory_entry& entry)
     return FoundKind::Other;
 }
 
-bool PathExists(const std::string& path)
+class FileSystemLister : public FolderLister
 {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(path), ec));
-}
+public:
+    void Start(const std::string& siteRoot) override { m_root = siteRoot; }
+
+    int List(const std::string& relative, std::vector<FoundItem>& items) override
+    {
+        const std::string folder = m_root + relative;
+        std::error_code ec;
+        fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
+            items.push_back(FoundItem {it->path().filename().string(), KindOf(*it)});
+        return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
+    }
+
+    bool Exists(const std::string& relative) override
+    {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(fs::path(m_root + relative), ec));
+    }
+
+private:
+    std::string m_root;
+};
+
+#else
+
+using posix::Fd;
+
+// The folders from the site root down to the one listed last, each open, so that every
+// folder is opened from the one above it by name alone. A very deep tree keeps only the
+// deepest few open and opens the others again when the walk climbs back to them.
+class FileSystemLister : public FolderLister
+{
+public:
+    void Start(const std::string& siteRoot) override
+    {
+        m_chain.clear();
+        m_root = siteRoot;
+    }
+
+    int List(const std::string& relative, std::vector<FoundItem>& items) override
+    {
+        const int fd = Reach(relative);
+        if (fd < 0)
+            return errno != 0 ? errno : EIO;
+        // Readable but not searchable: the names could be read, but nothing in it opened.
+        if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0)
+            return errno;
+        DIR* dir = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!dir)
+            return errno;
+        ::rewinddir(dir);
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                error = errno;
+                break;
+            }
+            items.push_back(FoundItem {entry->d_name, KindOf(fd, *entry)});
+        }
+        ::closedir(dir);
+        return error;
+    }
+
+    bool Exists(const std::string& relative) override
+    {
+        if (m_chain.empty() && Reach(std::string()) < 0)
+            return false;
+        struct stat st
+        {
+        };
+        return ::fstatat(m_chain.front().fd.get(), relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+private:
+    struct Link
+    {
+        std::string relative;
+        Fd fd;
+    };
+
+    // Open folders beyond this many are closed, the site root's never.
+    static constexpr std::size_t kKeepOpen = 64;
+
+    static FoundKind KindOf(int folder, const dirent& entry)
+    {
+        unsigned char type = entry.d_type;
+        struct stat st
+        {
+        };
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return FoundKind::Other;
+            type = S_ISDIR(st.st_mode) ? DT_DIR
+                : S_ISREG(st.st_mode)  ? DT_REG
+                : S_ISLNK(st.st_mode)  ? DT_LNK
+                                       : DT_UNKNOWN;
+        }
+        switch (type) {
+        case DT_DIR:
+            return FoundKind::Folder;
+        case DT_REG:
+            return FoundKind::File;
+        case DT_LNK:
+            // A link to a folder could loop or lead out of the site, so only links to files count.
+            return ::fstatat(folder, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? FoundKind::File
+                                                                                       : FoundKind::Other;
+        default:
+            return FoundKind::Other;
+        }
+    }
+
+    static bool Holds(const std::string& folder, const std::string& relative)
+    {
+        return folder.empty()
+            || (relative.size() > folder.size() && relative.compare(0, folder.size(), folder) == 0
+                && relative[folder.size()] == kSeparator);
+    }
+
+    // The open folder at chain index i, opened again from the nearest open one above if it
+    // was closed.
+    int Open(std::size_t i)
+    {
+        if (m_chain[i].fd.valid())
+            return m_chain[i].fd.get();
+        const std::size_t above = i - 1; // the root (index 0) is never closed
+        const int parent = Open(above);
+        if (parent < 0)
+            return -1;
+        const std::string& relative = m_chain[i].relative;
+        const std::string name
+            = relative.substr(m_chain[above].relative.empty() ? 0 : m_chain[above].relative.size() + 1);
+        m_chain[i].fd = posix::OpenFolderForListing(parent, name);
+        return m_chain[i].fd.get();
+    }
+
+    // The open folder at `relative`, reached from the deepest open folder above it.
+    int Reach(const std::string& relative)
+    {
+        if (m_chain.empty()) {
+            const Fd base = posix::OpenFolder(m_root);
+            if (!base.valid())
+                return -1;
+            Fd root = posix::OpenFolderForListing(base.get(), ".");
+            if (!root.valid())
+                return -1;
+            m_chain.push_back(Link {std::string(), std::move(root)});
+        }
+        if (relative.empty()) {
+            m_chain.resize(1);
+            return m_chain.front().fd.get();
+        }
+        while (m_chain.size() > 1 && !Holds(m_chain.back().relative, relative)
+               && m_chain.back().relative != relative)
+            m_chain.pop_back();
+        if (m_chain.back().relative == relative)
+            return Open(m_chain.size() - 1);
+        // Down one folder at a time to `relative`.
+        while (m_chain.back().relative != relative) {
+            const std::string& above = m_chain.back().relative;
+            const std::size_t start = above.empty() ? 0 : above.size() + 1;
+            std::size_t end = relative.find(kSeparator, start);
+            if (end == std::string::npos)
+                end = relative.size();
+            const int parent = Open(m_chain.size() - 1);
+            if (parent < 0)
+                return -1;
+            Fd next = posix::OpenFolderForListing(parent, relative.substr(start, end - start));
+            if (!next.valid())
+                return -1;
+            m_chain.push_back(Link {relative.substr(0, end), std::move(next)});
+            if (m_chain.size() > kKeepOpen)
+                m_chain[m_chain.size() - kKeepOpen].fd.reset();
+        }
+        return m_chain.back().fd.get();
+    }
+
+    std::string m_root;
+    std::vector<Link> m_chain;
+};
+
+#endif
 
 } // namespace
+
+std::unique_ptr<FolderLister> MakeFolderLister()
+{
+    return std::make_unique<FileSystemLister>();
+}
 
 bool SiteEntryLess(const std::string& a, const std::string& b)
 {
@@ -82,16 +280,20 @@ bool SiteEntryLess(const std::string& a, const std::string& b)
     return a < b;
 }
 
-SiteFileList::SiteFileList(Reporter& reporter, int maxEntries)
+SiteFileList::SiteFileList(Reporter& reporter, int maxEntries, std::unique_ptr<FolderLister> lister)
     : m_reporter(reporter)
     , m_maxEntries(maxEntries)
+    , m_lister(lister ? std::move(lister) : MakeFolderLister())
 {
 }
+
+SiteFileList::~SiteFileList() = default;
 
 bool SiteFileList::ScanSite(const std::string& filePath)
 {
     Reset(FolderOfPath(filePath));
-    if (!ScanFolder(m_siteRoot))
+    m_lister->Start(m_siteRoot);
+    if (!ScanFolder(std::string()))
         return false;
     SortEntries();
     return true;
@@ -104,45 +306,40 @@ void SiteFileList::Reset(const std::string& siteRoot)
     m_siteRoot = siteRoot;
 }
 
-bool SiteFileList::ScanFolder(std::string folder)
+bool SiteFileList::ScanFolder(const std::string& relative)
 {
-    // An empty folder text stands for the current folder (a bare file name was selected);
-    // appending a separator would turn it into the file system's root.
-    if (!folder.empty() && folder.back() != kSeparator)
-        folder += kSeparator;
-    const fs::path searched = folder.empty() ? fs::path(".") : fs::path(folder);
-    const auto fail = [&] {
-        ShowErrorFormatted(m_reporter, messages::kScanFailed,
-                           folder.empty() ? std::string(".") + kSeparator : folder);
+    std::vector<FoundItem> items;
+    if (const int error = m_lister->List(relative, items)) {
+        // Named as the user knows it, ending in a separator; an empty site root stands for
+        // the current folder (a bare file name was selected).
+        std::string folder = m_siteRoot + relative;
+        if (folder.empty())
+            folder = ".";
+        if (folder.back() != kSeparator)
+            folder += kSeparator;
+        ShowErrorFormatted(m_reporter, messages::kScanFailed, folder, SystemReason(error));
         return false;
-    };
-
-    std::error_code ec;
-    fs::directory_iterator it(searched, ec);
-    if (ec)
-        return fail();
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (!AddFoundEntry(folder, FoundItem{it->path().filename().string(), KindOf(*it)}))
+    }
+    for (const FoundItem& item : items) {
+        if (!AddFoundEntry(relative, item))
             return false;
     }
-    // A search cut short by a read error would silently drop pages from the run.
-    if (ec)
-        return fail();
     return true;
 }
 
-bool SiteFileList::AddFoundEntry(const std::string& folder, const FoundItem& item)
+bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& item)
 {
     if (item.kind == FoundKind::Other)
         return true;
     const bool isFolder = item.kind == FoundKind::Folder;
     if (isFolder && (item.name == "." || item.name == ".."))
         return true;
+    // Whatever its letter case, file or folder, with everything below it.
     if (IsIgnoredName(item.name))
         return true;
     // Tested against the site root, not the folder being searched: a folder "b" anywhere
     // in the site is left out, with its contents, when <site root>b/b exists.
-    if (isFolder && PathExists(m_siteRoot + item.name + kSeparator + item.name))
+    if (isFolder && m_lister->Exists(item.name + kSeparator + item.name))
         return true;
 
     if (count() >= m_maxEntries) {
@@ -150,12 +347,10 @@ bool SiteFileList::AddFoundEntry(const std::string& folder, const FoundItem& ite
         return false;
     }
 
-    const std::string fullPath = folder + item.name;
-    const std::size_t rootLength = std::min(m_siteRoot.size(), fullPath.size());
-    m_entries.push_back(SiteFileEntry{fullPath.substr(rootLength), isFolder});
-
+    std::string path = relative.empty() ? item.name : relative + kSeparator + item.name;
+    m_entries.push_back(SiteFileEntry {path, isFolder});
     if (isFolder)
-        return ScanFolder(fullPath);
+        return ScanFolder(path);
     return true;
 }
 

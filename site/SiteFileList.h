@@ -2,6 +2,7 @@
 // The files and folders below a selected page's folder (the site root), listed by a
 // depth-first walk and sorted by relative path without regard to letter case.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,9 @@ struct SiteFileEntry
 
 // What a folder search delivers for one item.
 enum class FoundKind {
-    File,   // a regular file, or a link to one
+    File, // a regular file, or a link to one
     Folder, // a real folder, never a link to one
-    Other,  // links to folders, dangling links, FIFOs, sockets, devices: never listed
+    Other, // links to folders, dangling links, FIFOs, sockets, devices: never listed
 };
 
 struct FoundItem
@@ -29,6 +30,24 @@ struct FoundItem
     std::string name;
     FoundKind kind = FoundKind::File;
 };
+
+// What the walk reads a folder tree through. The walk asks for the folders depth first,
+// each after the folder that holds it.
+class FolderLister
+{
+public:
+    virtual ~FolderLister() = default;
+    // Starts at the site root (ending in a separator, or "" for the current folder).
+    virtual void Start(const std::string& siteRoot) = 0;
+    // The items of the folder `relative` below the site root ("" for the root), in any
+    // order, "." and ".." among them or not. 0, or the errno value of the failure.
+    virtual int List(const std::string& relative, std::vector<FoundItem>& items) = 0;
+    // Whether anything is at `relative` below the site root (a last link not followed).
+    virtual bool Exists(const std::string& relative) = 0;
+};
+
+// The file system's folders, opened one below the other, so that no path length limit applies.
+std::unique_ptr<FolderLister> MakeFolderLister();
 
 // The entry order: bytes compared unsigned after mapping A-Z to a-z, the separator compared
 // as a backslash, so every platform sorts a site alike. Paths equal in that order fall back
@@ -38,21 +57,15 @@ bool SiteEntryLess(const std::string& a, const std::string& b);
 class SiteFileList
 {
 public:
-    // At most maxEntries items are listed; one more ends the scan with "There are too many files ...".
-    explicit SiteFileList(Reporter& reporter, int maxEntries = kMaxSiteEntries);
+    // At most maxEntries items are listed; one more ends the scan with "There are too many
+    // files ...". The folders are read through `lister`, by default the file system's.
+    explicit SiteFileList(Reporter& reporter, int maxEntries = kMaxSiteEntries,
+                          std::unique_ptr<FolderLister> lister = nullptr);
+    ~SiteFileList();
 
     // Lists the folder that holds filePath. False after "Unable to scan folder ..." or
     // "There are too many files ..."; the list is then incomplete and unsorted.
     bool ScanSite(const std::string& filePath);
-
-    // The steps of ScanSite, public so that a walk can be fed items in any order.
-    void Reset(const std::string& siteRoot);
-    // Adds a folder's items and, depth first, those of its subfolders.
-    bool ScanFolder(std::string folder);
-    // Filters one item found in `folder` (which ends in a separator), adds it, and
-    // descends into it when it is a folder.
-    bool AddFoundEntry(const std::string& folder, const FoundItem& item);
-    void SortEntries();
 
     int count() const { return static_cast<int>(m_entries.size()); }
     const std::vector<SiteFileEntry>& entries() const { return m_entries; }
@@ -60,8 +73,16 @@ public:
     const std::string& siteRoot() const { return m_siteRoot; }
 
 private:
+    void Reset(const std::string& siteRoot);
+    // Adds the items of the folder `relative` below the site root and, depth first, those of its subfolders.
+    bool ScanFolder(const std::string& relative);
+    // Filters one item found in the folder `relative`, adds it, and descends into it when it is a folder.
+    bool AddFoundEntry(const std::string& relative, const FoundItem& item);
+    void SortEntries();
+
     Reporter& m_reporter;
     int m_maxEntries;
+    std::unique_ptr<FolderLister> m_lister;
     std::vector<SiteFileEntry> m_entries;
     std::string m_siteRoot;
 };

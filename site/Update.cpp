@@ -2,6 +2,7 @@
 
 #include "site/Messages.h"
 #include "site/PageFile.h"
+#include "site/PageRun.h"
 #include "site/Paths.h"
 #include "site/Reporter.h"
 #include "site/SiteFileList.h"
@@ -12,13 +13,13 @@ namespace linkveil {
 
 namespace {
 
-// The pages of the site in list order, as full paths.
+// The pages of the site in list order, as paths below the site root.
 std::vector<std::string> SitePages(const SiteFileList& list)
 {
     std::vector<std::string> pages;
     for (const SiteFileEntry& entry : list.entries()) {
         if (!entry.isFolder && IsPageExtension(ExtensionOfPath(entry.relativePath)))
-            pages.push_back(list.siteRoot() + entry.relativePath);
+            pages.push_back(entry.relativePath);
     }
     return pages;
 }
@@ -75,11 +76,18 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         reporter.error("No page file was given");
         return result;
     }
-    const PageWrite mode = options.dryRun ? PageWrite::DryRun : PageWrite::Write;
-    const auto handle = [&](const std::string& path) {
-        const int count = ProcessPageFile(path, reporter, mode);
-        if (count < 0)
+    PageFileOptions pageOptions;
+    pageOptions.dryRun = options.dryRun;
+    PageRun run(reporter, pageOptions);
+    const auto handle = [&](const std::string& path, const PageRun::Outcome& outcome) {
+        if (outcome.kind == PageRun::Outcome::Failed)
             return false;
+        if (outcome.kind == PageRun::Outcome::Skipped) {
+            if (options.pageSkipped)
+                options.pageSkipped(path, outcome.why);
+            return true;
+        }
+        const int count = outcome.count;
         result.pagesChecked += 1;
         result.updatesMade += count;
         if (count > 0)
@@ -91,15 +99,17 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
 
     if (!wholeSite) {
         // The selected file is processed whatever its extension.
-        if (!handle(fileName))
+        if (!handle(fileName, run.Process(fileName)))
             return result;
     } else {
         std::vector<std::string> pages;
+        std::string siteRoot;
         {
             SiteFileList list(reporter, options.maxItems);
             if (!list.ScanSite(fileName))
                 return result;
             pages = SitePages(list);
+            siteRoot = list.siteRoot();
         }
         if (pages.empty()) {
             ShowErrorFormatted(reporter, messages::kNoPages, FolderForMessage(fileName));
@@ -109,7 +119,7 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         if (options.progress)
             options.progress(0, total);
         for (int i = 0; i < total; ++i) {
-            if (!handle(pages[i]))
+            if (!handle(siteRoot + pages[i], run.ProcessInSite(siteRoot, pages[i])))
                 return result;
             if (options.progress)
                 options.progress(i + 1, total);

@@ -20,6 +20,10 @@ struct UpdateOptions
     int maxItems = kMaxSiteEntries;
     // Called after each page that was handled, with its full path and rewrite count.
     std::function<void(const std::string& path, int count)> pageDone;
+    // Called for each page of a whole-site run that is passed over, with its full path and
+    // why: a link to a file outside the site folder, or a file already checked under
+    // another name. Such pages are not counted.
+    std::function<void(const std::string& path, const std::string& why)> pageSkipped;
     // Called as a whole-site run goes: pages done of pages to do, first with done 0.
     std::function<void(int done, int total)> progress;
 };

@@ -3,15 +3,21 @@
 
 #include "support/HostilePages.h"
 #include "support/RecordingReporter.h"
+#include "support/Sanitizers.h"
 #include "support/TempTree.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
+#include "site/Update.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +83,113 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
     }
     EXPECT_TRUE(m_reporter.errors().empty());
 }
+
+// A page of nothing but anchors "<a href=x?y>", `bytes` long; each but the last becomes
+// 101 bytes. Written in pieces, so the test never holds it whole.
+void WriteAnchorPage(const std::string& file, std::size_t bytes)
+{
+    const std::string tag = "<a href=x?y>";
+    std::string piece;
+    for (std::size_t i = 0; i < (1u << 20) / tag.size(); ++i)
+        piece += tag;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (std::size_t written = 0; written < bytes; written += piece.size())
+        out.write(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), bytes - written)));
+    ASSERT_TRUE(out.good());
+}
+
+struct FileState
+{
+    std::uintmax_t size;
+    fs::file_time_type modified;
+    bool operator==(const FileState& o) const { return size == o.size && modified == o.modified; }
+};
+
+FileState StateOf(const std::string& file)
+{
+    return {fs::file_size(file), fs::last_write_time(file)};
+}
+
+// A page just under the 4 GB limit (its text, a zero byte, and zeros up to the limit) whose
+// two anchors take its rewrite past the limit: refused before anything is written, and
+// the dry run says so too.
+TEST_F(HostilePage, resultOverFourGigabytesIsRefusedAlsoInADryRun)
+{
+#ifdef LINKVEIL_UNDER_ASAN
+    GTEST_SKIP() << "gigabytes of pages take too long under the address sanitizer";
+#else
+    const std::uintmax_t limit = (std::uintmax_t(1) << 32) - 5;
+    m_tree.file("huge.htm", std::string("<a href=\"go.php?i=1\">x</a> <a href=\"go.php?i=2\">y</a> end") + '\0');
+    const std::string file = m_tree.path("huge.htm");
+    fs::resize_file(file, limit - 50);
+    const FileState before = StateOf(file);
+    for (const bool dryRun : {true, false}) {
+        linkveil::testing::RecordingReporter reporter;
+        PageFileOptions options;
+        options.dryRun = dryRun;
+        EXPECT_EQ(ProcessPageFile(file, reporter, options), -1) << (dryRun ? "dry run" : "real run");
+        ASSERT_EQ(reporter.failures.size(), 1u) << reporter.transcript();
+        EXPECT_EQ(reporter.failures[0].pattern, "Failed to write file %s");
+        EXPECT_EQ(reporter.failures[0].reason, "The result would exceed the 4 GB limit");
+    }
+    EXPECT_TRUE(StateOf(file) == before);
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"huge.htm"});
+#endif
+}
+
+// Out of memory (a limit on the address space) while the page is read, or while its rewrite
+// is built: the run ends with the message for that step and the page stays as it is.
+struct MemoryCase
+{
+    const char* name;
+    std::size_t headroom; // address space allowed beyond what the test process uses
+    const char* pattern;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PageOutOfMemory : public ::testing::TestWithParam<MemoryCase>
+{
+};
+
+TEST_P(PageOutOfMemory, isReportedAndKeepsThePage)
+{
+#ifdef LINKVEIL_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer needs an address space without limit";
+#else
+    const MemoryCase& c = GetParam();
+    linkveil::testing::TempTree tree;
+    const std::string file = tree.path("anchors.htm");
+    WriteAnchorPage(file, std::size_t(100) << 20);
+    const FileState before = StateOf(file);
+    const auto child = linkveil::testing::RunInChild([&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + c.headroom, used + c.headroom};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 3;
+        linkveil::testing::RecordingReporter reporter;
+        const UpdateResult result = RunUpdateCore(file, false, reporter);
+        const bool reported = reporter.failures.size() == 1 && reporter.failures[0].pattern == c.pattern
+            && reporter.failures[0].subject == file && reporter.failures[0].reason == "Out of memory";
+        return !result.completed && reported ? 0 : 1;
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.signal;
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(StateOf(file) == before);
+    EXPECT_EQ(tree.names(), std::vector<std::string>{"anchors.htm"});
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageOutOfMemory,
+                         ::testing::Values(MemoryCase{"whileReading", std::size_t(40) << 20, "Unable to read file: %s"},
+                                           MemoryCase{"whileRewriting", std::size_t(400) << 20,
+                                                      "Failed to write file %s"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The engine's hostile pages as files: the page on disk ends up as worked out by hand, and
 // a page with nothing to rewrite is not written at all.

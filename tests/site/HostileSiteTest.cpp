@@ -1,5 +1,6 @@
 // Site folders no one should have, which a whole-site run must still get through.
 
+#include "support/DeepTree.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "site/SiteFileList.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -82,6 +85,84 @@ TEST(HostileSite, oddFileNamesAreProcessed)
     EXPECT_EQ(result.pagesChecked, static_cast<int>(names.size()) + 1);
     for (const std::string& name : names)
         EXPECT_NE(tree.read(name).find("onMouseOver"), std::string::npos) << name;
+}
+
+// A planted link must not let a site run rewrite a file outside the site folder (as root,
+// another user's file): such links are passed over and named as skipped. Inside the site
+// they are followed, also when the site folder itself is reached through a link.
+TEST(HostileSite, linksToFilesOutsideTheSiteAreNotFollowed)
+{
+    TempTree tree;
+    tree.file("site/index.htm", kPage);
+    tree.file("elsewhere/victim.htm", kPage);
+    tree.symlink("../elsewhere/victim.htm", "site/out.htm");
+    tree.symlink(tree.path("elsewhere/victim.htm"), "site/abs.htm");
+    tree.symlink("../elsewhere", "site/ext");
+    tree.symlink("ext/victim.htm", "site/through-folder-link.htm");
+    RecordingReporter reporter;
+    std::vector<std::string> skipped;
+    UpdateOptions options;
+    options.pageSkipped = [&](const std::string& path, const std::string& why) {
+        skipped.push_back(path);
+        EXPECT_EQ(why, "a link to a file outside the site folder") << path;
+    };
+
+    const UpdateResult result = RunUpdateCore(tree.path("site/index.htm"), true, reporter, options);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 1 web page checked\n\n1 update made\n");
+    EXPECT_EQ(tree.read("elsewhere/victim.htm"), kPage);
+    EXPECT_EQ(skipped, (std::vector<std::string>{tree.path("site/abs.htm"), tree.path("site/out.htm"),
+                                                 tree.path("site/through-folder-link.htm")}));
+
+    // The same link given as the one page to rewrite is written through.
+    RecordingReporter single;
+    EXPECT_TRUE(RunUpdateCore(tree.path("site/out.htm"), false, single).completed);
+    EXPECT_NE(tree.read("elsewhere/victim.htm").find("onMouseOver"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(tree.path("site/out.htm")));
+}
+
+TEST(HostileSite, siteReachedThroughALinkFollowsItsOwnLinks)
+{
+    TempTree tree;
+    tree.file("real/index.htm", kPage);
+    tree.file("real/sub/c.htm", kPage);
+    tree.file("real/sub/e.htm", kPage);
+    tree.symlink("sub/c.htm", "real/b.htm");
+    tree.symlink(tree.path("real/sub/e.htm"), "real/d.htm");
+    tree.symlink("real", "via");
+    RecordingReporter reporter;
+    std::vector<std::string> skipped;
+    UpdateOptions options;
+    options.pageSkipped = [&](const std::string& path, const std::string&) { skipped.push_back(path); };
+
+    const UpdateResult result = RunUpdateCore(tree.path("via/index.htm"), true, reporter, options);
+
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
+    EXPECT_NE(tree.read("real/sub/c.htm").find("onMouseOver"), std::string::npos);
+    EXPECT_NE(tree.read("real/sub/e.htm").find("onMouseOver"), std::string::npos);
+    // Reached first through their links, the files are not checked again by their own names.
+    EXPECT_EQ(skipped, (std::vector<std::string>{tree.path("via/sub/c.htm"), tree.path("via/sub/e.htm")}));
+}
+
+// Pages deeper than the system's path length limit are reached one folder at a time.
+TEST(HostileSite, pageBeyondThePathLengthLimitIsRewritten)
+{
+    TempTree tree;
+    tree.file("index.htm", kPage);
+    const linkveil::testing::DeepTree deep(tree.root(), 24, 200);
+    deep.write("bottom.htm", kPage);
+    RecordingReporter reporter;
+    std::vector<std::string> done;
+    UpdateOptions options;
+    options.pageDone = [&](const std::string& path, int) { done.push_back(path); };
+    const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter, options);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
+    EXPECT_NE(deep.read("bottom.htm").find("onMouseOver"), std::string::npos);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0], tree.path(deep.relative() + "/bottom.htm"));
 }
 
 // A write killed part-way may leave its temporary file beside the page; its name never

@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -79,35 +85,275 @@ TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
 }
 
-// Killed at any moment of a write, the page is old or new, never cut.
-TEST_F(PageFault, killDuringWritesLeavesOldOrNewPage)
+// A write stopped at a known step: the child process pauses there and is sent a signal.
+// Returns how the child ended; `reached` tells whether it got to the step at all.
+linkveil::testing::ChildResult StopAtStep(const std::string& file, WriteStep at, int signal, bool& reached)
 {
-    const std::string page = Page(2000);
-    std::string rewritten = page;
-    {
+    int ready[2];
+    int hold[2];
+    reached = false;
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        PageFileOptions options;
+        options.writeStep = [&](WriteStep step, const std::string&) {
+            if (step != at)
+                return;
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(5);
+            // Waits for the signal; the test never writes to this pipe.
+            while (::read(hold[0], &byte, 1) != 0) {
+            }
+        };
         linkveil::testing::RecordingReporter reporter;
-        const std::string probe = write("probe.htm", page);
-        ASSERT_EQ(ProcessPageFile(probe, reporter), 2000);
-        rewritten = TempTree::ReadFile(probe);
-        fs::remove(probe);
+        ProcessPageFile(file, reporter, options);
+        ::_exit(0);
     }
-    const std::string file = write("p.htm", page);
-    for (int round = 0; round < 20; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            linkveil::testing::RecordingReporter reporter;
-            for (;;) {
-                WriteWholeFile(file, page, reporter);
-                ProcessPageFile(file, reporter);
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char byte = 0;
+    reached = ::read(ready[0], &byte, 1) == 1;
+    ::kill(child, signal);
+    ::close(ready[0]);
+    const linkveil::testing::ChildResult result = linkveil::testing::WaitForChild(child);
+    ::close(hold[1]);
+    return result;
+}
+
+// The names in the page's folder afterwards: the page, and its second name when it has one.
+std::vector<std::string> Names(bool hardLinked)
+{
+    if (hardLinked)
+        return {"p.htm", "q.htm"};
+    return {"p.htm"};
+}
+
+// The page as a rewrite leaves it.
+std::string RewrittenPage(const std::string& page)
+{
+    TempTree tree;
+    tree.file("probe.htm", page);
+    linkveil::testing::RecordingReporter reporter;
+    EXPECT_GT(ProcessPageFile(tree.path("probe.htm"), reporter), 0);
+    return tree.read("probe.htm");
+}
+
+// Large enough that a page rewritten in its own file is written in more than one piece.
+const std::string& BigPage()
+{
+    static const std::string page = Page(2000);
+    return page;
+}
+
+// Writes the big page as p.htm (with a second name, q.htm, when hardLinked) and stops its
+// rewrite at `step` with `signal`; nothing when the write never got there.
+std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, WriteStep step, bool hardLinked,
+                                                          int signal)
+{
+    tree.file("p.htm", BigPage());
+    if (hardLinked)
+        fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
+    bool reached = false;
+    const auto child = StopAtStep(tree.path("p.htm"), step, signal, reached);
+    if (!reached)
+        return std::nullopt;
+    return child;
+}
+
+struct StopCase
+{
+    const char* name;
+    WriteStep step;
+    bool hardLinked; // rewritten in its own file, through a copy beside it
+    int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Told to stop part-way (SIGINT, SIGTERM, SIGHUP), a write takes back what it did, the
+// page is the old one (or the new one once written), nothing is left beside it, and the
+// program ends with that signal.
+class PageStoppedMidWrite : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(PageStoppedMidWrite, undoesTheWriteAndEndsWithTheSignal)
+{
+    const StopCase& c = GetParam();
+    TempTree tree;
+    const auto child = StopBigPage(tree, c.step, c.hardLinked, c.signal);
+    ASSERT_TRUE(child.has_value()) << "the write never got to the step";
+    EXPECT_FALSE(child->exited);
+    EXPECT_EQ(child->signal, c.signal);
+    const bool written = c.step == WriteStep::Written;
+    EXPECT_TRUE(tree.read("p.htm") == (written ? RewrittenPage(BigPage()) : BigPage()))
+        << tree.read("p.htm").size() << " bytes";
+    EXPECT_EQ(tree.names(), Names(c.hardLinked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageStoppedMidWrite,
+    ::testing::Values(StopCase{"temporaryWrittenInterrupted", WriteStep::TemporaryWritten, false, SIGINT},
+                      StopCase{"temporaryWrittenTerminated", WriteStep::TemporaryWritten, false, SIGTERM},
+                      StopCase{"beforeReplaceHungUp", WriteStep::BeforeReplace, false, SIGHUP},
+                      StopCase{"beforeReplaceTerminated", WriteStep::BeforeReplace, false, SIGTERM},
+                      StopCase{"replacedTerminated", WriteStep::Written, false, SIGTERM},
+                      StopCase{"backupMadeInterrupted", WriteStep::BackupMade, true, SIGINT},
+                      StopCase{"partWrittenTerminated", WriteStep::PartWritten, true, SIGTERM},
+                      StopCase{"partWrittenHungUp", WriteStep::PartWritten, true, SIGHUP},
+                      StopCase{"writtenInPlaceInterrupted", WriteStep::Written, true, SIGINT}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KillCase
+{
+    const char* name;
+    WriteStep step;
+    bool hardLinked;
+    const char* expected; // "old", "new" or "copy": the old text is in the copy beside it
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Killed outright at a known step of the write, the page is old or new, never cut; a page
+// rewritten in its own file may be part new, and then its old text is in the copy beside it.
+class PageKilledMidWrite : public ::testing::TestWithParam<KillCase>
+{
+};
+
+TEST_P(PageKilledMidWrite, leavesOldOrNewPage)
+{
+    const KillCase& c = GetParam();
+    TempTree tree;
+    const auto child = StopBigPage(tree, c.step, c.hardLinked, SIGKILL);
+    ASSERT_TRUE(child.has_value()) << "the write never got to the step";
+    EXPECT_EQ(child->signal, SIGKILL);
+
+    const std::string now = tree.read("p.htm");
+    std::vector<std::string> ours;
+    for (const std::string& name : tree.names()) {
+        if (name != "p.htm" && name != "q.htm")
+            ours.push_back(name);
+    }
+    const std::string expected = c.expected;
+    if (expected == "new") {
+        EXPECT_TRUE(now == RewrittenPage(BigPage()));
+        EXPECT_TRUE(ours.empty());
+    } else if (expected == "old") {
+        EXPECT_TRUE(now == BigPage()) << now.size() << " bytes";
+        // A killed write can leave its hidden temporary file, or the copy of the old text;
+        // never a page.
+        for (const std::string& name : ours) {
+            EXPECT_TRUE(name.rfind(".p.htm.lvtmp-", 0) == 0 || name.rfind(".p.htm.lvbak-", 0) == 0) << name;
+            if (name.rfind(".p.htm.lvbak-", 0) == 0) {
+                EXPECT_TRUE(tree.read(name) == BigPage());
             }
         }
-        ::usleep(1000 + round * 700);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const std::string now = TempTree::ReadFile(file);
-        EXPECT_TRUE(now == page || now == rewritten) << "round " << round << ": " << now.size() << " bytes";
+    } else {
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(ours[0].rfind(".p.htm.lvbak-", 0), 0u) << ours[0];
+        EXPECT_TRUE(tree.read(ours[0]) == BigPage());
+        EXPECT_TRUE(now != BigPage() && now != RewrittenPage(BigPage())) << "the page should be part new";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageKilledMidWrite,
+    ::testing::Values(KillCase{"temporaryWritten", WriteStep::TemporaryWritten, false, "old"},
+                      KillCase{"beforeReplace", WriteStep::BeforeReplace, false, "old"},
+                      KillCase{"replaced", WriteStep::Written, false, "new"},
+                      KillCase{"backupMade", WriteStep::BackupMade, true, "old"},
+                      KillCase{"partWritten", WriteStep::PartWritten, true, "copy"},
+                      KillCase{"writtenInPlace", WriteStep::Written, true, "new"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file size limit met part-way with the signal's default action: the write fails with a
+// message instead of the program ending, and nothing is left behind.
+TEST_F(PageFault, fileSizeLimitWithDefaultSignalFailsTheWrite)
+{
+    for (const bool hardLinked : {false, true}) {
+        TempTree tree;
+        const std::string page = Page(200);
+        tree.file("p.htm", page);
+        if (hardLinked)
+            fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
+        const std::string file = tree.path("p.htm");
+        const auto child = RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{page.size() + 1000, page.size() + 1000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 3;
+            linkveil::testing::RecordingReporter reporter;
+            const int result = ProcessPageFile(file, reporter);
+            const bool reported = reporter.failures.size() == 1
+                && reporter.failures[0].pattern == "Failed to write file %s" && reporter.failures[0].subject == file
+                && reporter.failures[0].reason == "File too large";
+            return result == -1 && reported ? 0 : 1;
+        });
+        EXPECT_TRUE(child.exited) << "ended by signal " << child.signal << (hardLinked ? " (hard-linked)" : "");
+        EXPECT_EQ(child.exitCode, 0) << (hardLinked ? "hard-linked" : "");
+        EXPECT_EQ(tree.read("p.htm"), page);
+        EXPECT_EQ(tree.names(), Names(hardLinked));
+    }
+}
+
+// A really full disk: a small file system of its own (root only).
+class PageOnFullDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a file system needs root";
+        m_disk = m_tree.path("disk");
+        fs::create_directory(m_disk);
+        ASSERT_EQ(::mount("tmpfs", m_disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+        m_mounted = true;
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(m_disk.c_str(), MNT_DETACH);
+    }
+
+    TempTree m_tree;
+    std::string m_disk;
+    bool m_mounted = false;
+};
+
+// About 20 KB that the rewrite takes to over 50 KB: the copy of the old text fits beside
+// it, the new text does not.
+TEST_F(PageOnFullDisk, writeFailsWithTheReasonAndKeepsThePage)
+{
+    const std::string page = Page(330);
+    for (const bool hardLinked : {false, true}) {
+        const std::string file = m_disk + "/p.htm";
+        fs::remove_all(m_disk + "/q.htm");
+        { std::ofstream(file, std::ios::binary | std::ios::trunc) << page; }
+        if (hardLinked)
+            fs::create_hard_link(file, m_disk + "/q.htm");
+        linkveil::testing::RecordingReporter reporter;
+        EXPECT_EQ(ProcessPageFile(file, reporter), -1);
+        ASSERT_EQ(reporter.failures.size(), 1u) << reporter.transcript();
+        EXPECT_EQ(reporter.failures[0].pattern, "Failed to write file %s");
+        EXPECT_EQ(reporter.failures[0].reason, "No space left on device") << (hardLinked ? "hard-linked" : "");
+        EXPECT_EQ(TempTree::ReadFile(file), page);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_disk))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, Names(hardLinked));
     }
 }
 

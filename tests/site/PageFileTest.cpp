@@ -40,6 +40,14 @@ protected:
         return path(name);
     }
 
+    // The system's reason given with the one failure reported.
+    std::string Reason() const
+    {
+        if (m_reporter.failures.size() != 1)
+            return std::to_string(m_reporter.failures.size()) + " failures";
+        return m_reporter.failures[0].reason;
+    }
+
     static void setOldTime(const std::string& file)
     {
         fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
@@ -123,6 +131,7 @@ TEST_F(PageFile, missingFileReportsReadFailure)
     const std::string file = path("missing.htm");
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(Reason(), "No such file or directory");
 }
 
 TEST_F(PageFile, folderNamedLikePageIsReadFailure)
@@ -130,6 +139,7 @@ TEST_F(PageFile, folderNamedLikePageIsReadFailure)
     fs::create_directory(path("old.htm"));
     EXPECT_EQ(ProcessPageFile(path("old.htm"), m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + path("old.htm")});
+    EXPECT_EQ(Reason(), "Is a directory");
 }
 
 TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
@@ -139,6 +149,7 @@ TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
     // Would hang here, waiting for a writer, if the FIFO were opened like a file.
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(Reason(), "Not a regular file");
 }
 
 TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
@@ -148,6 +159,7 @@ TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(Reason(), "Permission denied");
     EXPECT_EQ(TempTree::ReadFile(file), page);
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"ro.htm"});
 }
@@ -160,10 +172,11 @@ TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
         fs::permissions(m_tree.root(), fs::perms::owner_read | fs::perms::owner_exec);
         linkveil::testing::RecordingReporter reporter;
         const int result = ProcessPageFile(file, reporter);
-        return std::to_string(result) + " " + reporter.transcript();
+        return std::to_string(result) + " " + reporter.transcript() + "reason: "
+            + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
     });
     ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
-    EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
+    EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\nreason: Permission denied");
     EXPECT_EQ(TempTree::ReadFile(file), page);
     fs::permissions(m_tree.root(), fs::perms::owner_all);
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
@@ -195,7 +208,9 @@ TEST_F(PageFile, dryRunCountsButDoesNotWrite)
 {
     const std::string page = kAnchor + kAnchor + "x";
     const std::string file = write("p.htm", page);
-    EXPECT_EQ(ProcessPageFile(file, m_reporter, PageWrite::DryRun), 2);
+    PageFileOptions options;
+    options.dryRun = true;
+    EXPECT_EQ(ProcessPageFile(file, m_reporter, options), 2);
     EXPECT_EQ(TempTree::ReadFile(file), page);
 }
 
@@ -214,6 +229,7 @@ TEST_F(PageFile, writeWholeFileIntoFolderFails)
     fs::create_directory(path("dir.htm"));
     EXPECT_FALSE(WriteWholeFile(path("dir.htm"), "x", m_reporter));
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + path("dir.htm")});
+    EXPECT_EQ(Reason(), "Is a directory");
     EXPECT_TRUE(fs::is_directory(path("dir.htm")));
 }
 

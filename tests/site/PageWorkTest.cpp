@@ -6,6 +6,7 @@
 #include "site/Update.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingReporter.h"
+#include "support/Sanitizers.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -104,14 +105,6 @@ TEST(SiteRunWork, EveryPageIsOpenedOnce)
     EXPECT_EQ(opens["a.htm"], 1);
     EXPECT_EQ(opens["b.php"], 1);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LINKVEIL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LINKVEIL_UNDER_ASAN 1
-#endif
-#endif
 
 // Peak memory while a large page is rewritten: the page, its rewrite and a little
 // bookkeeping; never a copy per anchor or a buffer that doubles past the result.

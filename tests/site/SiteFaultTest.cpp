@@ -1,11 +1,11 @@
 // Whole-site runs while the site changes under them, or the run is killed: every page ends
 // up complete (old or new), the failure is reported once and the run stops there.
 
+#include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 #include "site/PageFile.h"
-#include "site/PageFileHooks.h"
 #include "site/Update.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -25,15 +28,11 @@ using linkveil::testing::TempTree;
 
 namespace {
 
-const std::string kPage = "<p><a href=\"http://shop.example.com/buy.php?id=7\">Buy</a></p>\n";
+const std::string& kPage = linkveil::testing::kAffiliatePage;
 
 std::string Rewritten()
 {
-    std::string page = kPage;
-    page.replace(page.find("\">Buy"), 2,
-                 "\" onMouseOver=\"window.status='http://shop.example.com';return true;\" "
-                 "onMouseOut=\"window.status=' ';return true;\">");
-    return page;
+    return linkveil::testing::RewrittenAffiliatePage();
 }
 
 // Three pages a.htm, b.htm, c.htm; `between` runs after a.htm is done, before b.htm is read.
@@ -197,8 +196,6 @@ std::ostream& operator<<(std::ostream& os, const ChangeCase& c)
 
 class PageChangedByAnotherProgram : public ::testing::TestWithParam<ChangeCase>
 {
-protected:
-    void TearDown() override { hooks::afterPageRead = nullptr; }
 };
 
 TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
@@ -207,18 +204,52 @@ TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
     tree.file("p.htm", kPage);
     const std::string file = tree.path("p.htm");
     std::string other;
-    hooks::afterPageRead = [&](const std::string& path) {
+    PageFileOptions options;
+    options.writeStep = [&](WriteStep step, const std::string& path) {
+        if (step != WriteStep::PageRead)
+            return;
         GetParam().change(path);
         other = tree.exists("p.htm") ? tree.read("p.htm") : "(no file)";
     };
     RecordingReporter reporter;
-    EXPECT_EQ(ProcessPageFile(file, reporter), -1);
+    EXPECT_EQ(ProcessPageFile(file, reporter, options), -1);
     EXPECT_EQ(reporter.transcript(), "error: Failed to write file " + file + "\n");
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].reason, "The page changed while it was being processed");
     EXPECT_EQ(tree.exists("p.htm") ? tree.read("p.htm") : "(no file)", other);
+}
+
+// Waits until the system clock has moved past the file's change time, so that a change
+// made now gets a change time of its own even where the clock advances in coarse steps.
+void WaitForClockPast(const std::string& file)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    for (int i = 0; i < 1000; ++i) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
     ::testing::Values(
+        // Same size, and the modification time put back, as `touch -r` or `rsync --inplace -t` do.
+        ChangeCase{"editedInPlaceKeepingSizeAndTime",
+                   [](const std::string& file) {
+                       struct stat st {};
+                       ASSERT_EQ(::stat(file.c_str(), &st), 0);
+                       WaitForClockPast(file);
+                       {
+                           std::fstream page(file, std::ios::binary | std::ios::in | std::ios::out);
+                           page.seekp(0);
+                           page << "<P>";
+                       }
+                       const timespec times[2] = {st.st_atim, st.st_mtim};
+                       ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+                   }},
         ChangeCase{"editedInPlace",
                    [](const std::string& file) {
                        std::ofstream(file, std::ios::binary | std::ios::app) << "<p>added by an editor</p>\n";

@@ -1,6 +1,7 @@
 #include "site/SiteFileList.h"
 
 #include "site/Paths.h"
+#include "support/DeepTree.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 #ifndef _WIN32
@@ -10,9 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
-#include <random>
+#include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,28 @@ std::vector<std::string> Listed(const SiteFileList& list)
     }
     return lines;
 }
+
+// A folder tree in memory: the items of each folder, delivered in the order `order` gives.
+class TreeLister : public FolderLister
+{
+public:
+    void Start(const std::string&) override {}
+    int List(const std::string& relative, std::vector<FoundItem>& items) override
+    {
+        const auto found = folders.find(relative);
+        if (found == folders.end())
+            return ENOENT;
+        items = found->second;
+        if (order)
+            order(items);
+        return 0;
+    }
+    bool Exists(const std::string& relative) override { return existing.count(relative) > 0; }
+
+    std::map<std::string, std::vector<FoundItem>> folders; // by path below the root, "" for it
+    std::set<std::string> existing;                        // what Exists finds
+    std::function<void(std::vector<FoundItem>&)> order;
+};
 
 std::string TooManyFiles()
 {
@@ -88,23 +117,20 @@ TEST(SiteFileList, ListsTheExampleSiteInEntryOrder)
 
 TEST(SiteFileList, AnyDeliveryOrderGivesTheSameList)
 {
-    TempTree tree;
-    MakeExampleSite(tree);
-    const std::string root = tree.root() + kSeparator;
-    std::vector<FoundItem> rootItems = {
-        {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
-        {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
-        {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
-        {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
     std::mt19937 random(20240611);
     for (int round = 0; round < 50; ++round) {
-        std::shuffle(rootItems.begin(), rootItems.end(), random);
+        auto lister = std::make_unique<TreeLister>();
+        lister->folders[""] = {
+            {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
+            {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
+            {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
+            {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
+        lister->folders["img"] = {{"logo.gif", FoundKind::File}, {".", FoundKind::Folder}, {"..", FoundKind::Folder}};
+        lister->folders["Sub"] = {{"..", FoundKind::Folder}, {"page.php", FoundKind::File}, {".", FoundKind::Folder}};
+        lister->order = [&](std::vector<FoundItem>& items) { std::shuffle(items.begin(), items.end(), random); };
         RecordingReporter reporter;
-        SiteFileList list(reporter);
-        list.Reset(root);
-        for (const FoundItem& item : rootItems)
-            ASSERT_TRUE(list.AddFoundEntry(root, item)) << reporter.transcript();
-        list.SortEntries();
+        SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
+        ASSERT_TRUE(list.ScanSite("/site/index.html")) << reporter.transcript();
         ASSERT_EQ(Listed(list), kExampleListed) << "round " << round;
     }
 }
@@ -338,29 +364,76 @@ TEST(SiteFileList, MissingSiteFolderFails)
 
     EXPECT_FALSE(list.ScanSite(tree.path("gone/index.htm")));
     EXPECT_EQ(reporter.transcript(), "error: " + UnableToScan(tree.path("gone/")) + "\n");
+    ASSERT_EQ(reporter.failures.size(), 1u);
+    EXPECT_EQ(reporter.failures[0].reason, "No such file or directory");
 }
 
-TEST(SiteFileList, UnreadableSubfolderFailsTheWholeScan)
+struct LockedCase
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "access is taken away through POSIX permission bits, which Windows folders lack";
-#else
+    const char* name;
+    std::filesystem::perms perms; // of the subfolder, for the user who runs the scan
+    const char* reason;
+};
+
+void PrintTo(const LockedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class LockedSubfolder : public ::testing::TestWithParam<LockedCase>
+{
+};
+
+// A subfolder that cannot be listed, or listed but not searched (so nothing in it could be
+// opened), ends the scan with a message naming it; it is never passed over in silence.
+TEST_P(LockedSubfolder, FailsTheWholeScan)
+{
+    const LockedCase& c = GetParam();
     TempTree tree;
     tree.file("index.htm", "x");
     tree.file("a/locked/page.htm", "x");
     tree.file("z.htm", "x");
-    tree.permissions("a/locked", std::filesystem::perms::none);
+    tree.permissions("a/locked", c.perms);
 
     const auto outcome = testing::RunWithoutPrivileges(tree.root(), [&] {
         RecordingReporter reporter;
         SiteFileList list(reporter);
         const bool scanned = list.ScanSite(tree.path("index.htm"));
-        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript();
+        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript() + "reason: "
+            + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
     });
 
     ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
-    EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\n");
-#endif
+    EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\nreason: " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanSite, LockedSubfolder,
+    ::testing::Values(LockedCase{"Unreadable", std::filesystem::perms::none, "Permission denied"},
+                      LockedCase{"ReadableNotSearchable",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                     | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Folders deeper than the system's path length limit are listed like any others.
+TEST(SiteFileList, ListsItemsBeyondThePathLengthLimit)
+{
+    TempTree tree;
+    tree.file("index.htm", "x");
+    const testing::DeepTree deep(tree.root(), 24, 200);
+    deep.write("bottom.htm", "x");
+    const std::string bottom = TempTree::Native(deep.relative() + "/bottom.htm");
+    ASSERT_GT(tree.root().size() + 1 + bottom.size(), static_cast<std::size_t>(PATH_MAX));
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    EXPECT_EQ(list.count(), 24 + 2);
+    const auto& entries = list.entries();
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const SiteFileEntry& entry) { return entry.relativePath == bottom; });
+    EXPECT_TRUE(listed);
 }
 
 // A tree of `items` listed items: `inFolder` files in a folder (which counts too) and the
@@ -403,27 +476,30 @@ TEST(SiteFileList, FailsOnItemTwoThousandAndOne)
     EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
 }
 
+// A root of exactly the limit in files, with every kind of item that is never listed; then
+// one more file.
 TEST(SiteFileList, IgnoredItemsPassAFullList)
 {
-    TempTree tree;
-    tree.file("images/images");
-    const std::string root = tree.root() + kSeparator;
-    RecordingReporter reporter;
-    SiteFileList list(reporter);
-    list.Reset(root);
-    for (int i = 0; i < kMaxSiteEntries; ++i)
-        ASSERT_TRUE(list.AddFoundEntry(root, {std::to_string(i), FoundKind::File}));
+    for (const bool oneMore : {false, true}) {
+        auto lister = std::make_unique<TreeLister>();
+        std::vector<FoundItem>& root = lister->folders[""];
+        for (int i = 0; i < kMaxSiteEntries; ++i)
+            root.push_back({std::to_string(i), FoundKind::File});
+        root.push_back({".", FoundKind::Folder});
+        root.push_back({"..", FoundKind::Folder});
+        root.push_back({"Ziuwguywvrgsad.dat", FoundKind::File});
+        root.push_back({"images", FoundKind::Folder});
+        root.push_back({"fifo", FoundKind::Other});
+        lister->existing.insert(TempTree::Native("images/images"));
+        if (oneMore)
+            root.push_back({"one-more.htm", FoundKind::File});
+        RecordingReporter reporter;
+        SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
 
-    EXPECT_TRUE(list.AddFoundEntry(root, {".", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"..", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"Ziuwguywvrgsad.dat", FoundKind::File}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"images", FoundKind::Folder}));
-    EXPECT_TRUE(list.AddFoundEntry(root, {"fifo", FoundKind::Other}));
-    EXPECT_TRUE(reporter.messages.empty()) << reporter.transcript();
-
-    EXPECT_FALSE(list.AddFoundEntry(root, {"one-more.htm", FoundKind::File}));
-    EXPECT_EQ(list.count(), kMaxSiteEntries);
-    EXPECT_EQ(reporter.transcript(), "error: " + TooManyFiles() + "\n");
+        EXPECT_EQ(list.ScanSite("/site/index.htm"), !oneMore) << reporter.transcript();
+        EXPECT_EQ(list.count(), kMaxSiteEntries);
+        EXPECT_EQ(reporter.transcript(), oneMore ? "error: " + TooManyFiles() + "\n" : "") << "one more: " << oneMore;
+    }
 }
 
 } // namespace

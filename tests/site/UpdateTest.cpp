@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -254,6 +259,180 @@ TEST(RunUpdateCore, ReportsProgressPageByPage)
     ASSERT_TRUE(RunUpdateCore(tree.path("a.htm"), true, reporter, options).completed);
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
+
+// Several names that lead to one file: the file is checked once, under the first name in
+// list order, and counted once; the dry run counts as the real run does.
+struct SameFileCase
+{
+    const char* name;
+    std::function<void(const TempTree&)> make; // the site, besides index.htm
+    std::vector<std::string> skipped;           // names passed over, in order
+};
+
+void PrintTo(const SameFileCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SameFileUnderSeveralNames : public ::testing::TestWithParam<SameFileCase>
+{
+};
+
+TEST_P(SameFileUnderSeveralNames, IsCheckedAndCountedOnce)
+{
+    const SameFileCase& c = GetParam();
+    for (const bool dryRun : {true, false}) {
+        TempTree tree;
+        tree.file("index.htm", Page(0));
+        c.make(tree);
+        RecordingReporter reporter;
+        std::vector<std::string> skipped;
+        UpdateOptions options;
+        options.dryRun = dryRun;
+        options.pageSkipped = [&](const std::string& path, const std::string& why) {
+            skipped.push_back(path);
+            EXPECT_EQ(why, "the same file as a page already checked");
+        };
+
+        const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter, options);
+
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(reporter.transcript(), std::string("information: 2 web pages checked\n\n")
+                                             + (dryRun ? "2 updates would be made\n" : "2 updates made\n"));
+        std::vector<std::string> expected;
+        for (const std::string& name : c.skipped)
+            expected.push_back(tree.path(name));
+        EXPECT_EQ(skipped, expected) << (dryRun ? "dry run" : "real run");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunUpdateCore, SameFileUnderSeveralNames,
+    ::testing::Values(SameFileCase{"LinkAfterItsTarget",
+                                   [](const TempTree& t) {
+                                       t.file("a.htm", Page(2));
+                                       t.symlink("a.htm", "b.htm");
+                                   },
+                                   {"b.htm"}},
+                      SameFileCase{"LinkBeforeItsTarget",
+                                   [](const TempTree& t) {
+                                       t.file("sub/z.htm", Page(2));
+                                       t.symlink("sub/z.htm", "a.htm");
+                                   },
+                                   {"sub/z.htm"}},
+                      SameFileCase{"HardLinks",
+                                   [](const TempTree& t) {
+                                       t.file("a.htm", Page(2));
+                                       std::filesystem::create_hard_link(t.path("a.htm"), t.path("b.php"));
+                                       t.folder("c");
+                                       std::filesystem::create_hard_link(t.path("a.htm"), t.path("c/d.html"));
+                                   },
+                                   {"b.php", "c/d.html"}},
+                      SameFileCase{"LinkToLinkAndHardLink",
+                                   [](const TempTree& t) {
+                                       t.file("m.htm", Page(2));
+                                       std::filesystem::create_hard_link(t.path("m.htm"), t.path("a.htm"));
+                                       t.symlink("a.htm", "b.htm");
+                                       t.symlink("b.htm", "z.htm");
+                                   },
+                                   {"b.htm", "m.htm", "z.htm"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the real run would find out before writing, the dry run reports in the same words
+// and with the same outcome: the page's and its folder's write permissions, for the user
+// who runs it.
+struct BlockedCase
+{
+    const char* name;
+    std::function<void(const TempTree&)> block; // on a site of a.htm, b.htm, c.htm
+    bool unprivileged;
+};
+
+void PrintTo(const BlockedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class DryRunFindsWhatBlocksTheRealRun : public ::testing::TestWithParam<BlockedCase>
+{
+};
+
+TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
+{
+    const BlockedCase& c = GetParam();
+    std::string transcripts[2];
+    for (const bool dryRun : {true, false}) {
+        TempTree tree;
+        tree.file("a.htm", Page(1));
+        tree.file("sub/b.htm", Page(1));
+        tree.file("sub/c.htm", Page(1));
+        c.block(tree);
+        const auto run = [&] {
+            RecordingReporter reporter;
+            UpdateOptions options;
+            options.dryRun = dryRun;
+            const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter, options);
+            std::string text = result.completed ? "completed\n" : "ended\n";
+            text += reporter.transcript();
+            for (const Failure& failure : reporter.failures)
+                text += "reason: " + failure.reason + "\n";
+            return text;
+        };
+        const auto outcome = c.unprivileged ? testing::RunWithoutPrivileges("", run) : std::optional<std::string>(run());
+        ASSERT_TRUE(outcome.has_value()) << "could not run as an unprivileged user";
+        // The same for both runs, in their own trees.
+        std::string text = *outcome;
+        for (std::size_t at; (at = text.find(tree.root())) != std::string::npos;)
+            text.replace(at, tree.root().size(), "{site}");
+        transcripts[dryRun ? 0 : 1] = text;
+        EXPECT_EQ(tree.read("sub/b.htm"), Page(1));
+        EXPECT_EQ(tree.read("sub/c.htm"), Page(1));
+    }
+    EXPECT_EQ(transcripts[0], transcripts[1]);
+    EXPECT_EQ(transcripts[1], "ended\nerror: Failed to write file {site}/sub/b.htm\nreason: Permission denied\n");
+}
+
+// The folder "sub" and its pages belong to "nobody" where the run is unprivileged, so
+// that only what the row takes away stands in the way.
+void GiveToNobody(const TempTree& tree)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const char* name : {"", "sub", "sub/b.htm", "sub/c.htm", "a.htm"})
+        ASSERT_EQ(::lchown(tree.path(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunUpdateCore, DryRunFindsWhatBlocksTheRealRun,
+    ::testing::Values(BlockedCase{"PageWithoutOwnerWriteBit",
+                                  [](const TempTree& t) {
+                                      t.permissions("sub/b.htm", std::filesystem::perms::owner_read
+                                                                     | std::filesystem::perms::group_read);
+                                  },
+                                  false},
+                      BlockedCase{"PageOfAnotherUser",
+                                  [](const TempTree& t) {
+                                      GiveToNobody(t);
+                                      ASSERT_EQ(::lchown(t.path("sub/b.htm").c_str(), 0, 0), 0);
+                                  },
+                                  true},
+                      BlockedCase{"ReadOnlyFolder",
+                                  [](const TempTree& t) {
+                                      GiveToNobody(t);
+                                      t.permissions("sub", std::filesystem::perms::owner_read
+                                                               | std::filesystem::perms::owner_exec);
+                                  },
+                                  true},
+                      // Rewritten in its own file, but its copy cannot be made beside it.
+                      BlockedCase{"HardLinkedPageInReadOnlyFolder",
+                                  [](const TempTree& t) {
+                                      std::filesystem::create_hard_link(t.path("sub/b.htm"), t.path("b-link.txt"));
+                                      GiveToNobody(t);
+                                      t.permissions("sub", std::filesystem::perms::owner_read
+                                                               | std::filesystem::perms::owner_exec);
+                                  },
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DryRunSummaryCase
 {

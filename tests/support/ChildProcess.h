@@ -16,14 +16,10 @@ struct ChildResult
     int signal = 0;
 };
 
-inline ChildResult RunInChild(const std::function<int()>& body)
+// Waits for a child process to end and tells how it ended.
+inline ChildResult WaitForChild(pid_t child)
 {
     ChildResult result;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return result;
-    if (child == 0)
-        ::_exit(body());
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
     }
@@ -34,6 +30,16 @@ inline ChildResult RunInChild(const std::function<int()>& body)
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+inline ChildResult RunInChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return ChildResult();
+    if (child == 0)
+        ::_exit(body());
+    return WaitForChild(child);
 }
 
 } // namespace linkveil::testing
