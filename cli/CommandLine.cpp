@@ -230,6 +230,15 @@ int RunCommandLine(int argc, char** argv)
         };
     }
 
+    // Pages a site run passes over (links out of the site, a file met under a second name)
+    // are not counted; --verbose says which and why.
+    if (settings.verbose) {
+        options.pageSkipped = [&](const std::string& path, const std::string& why) {
+            progress.clear();
+            output.write(EscapeControlBytes(path) + ": skipped, " + why + "\n");
+        };
+    }
+
     const UpdateResult result = RunUpdateCore(page, settings.site, reporter, options);
     progress.clear();
     const bool outputLost = output.reportLoss();

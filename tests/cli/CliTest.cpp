@@ -320,15 +320,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--quiet", "{}/gone.htm"},
                 1,
                 "",
-                "linkveil-cli: Unable to read file: {}/gone.htm\n",
+                "linkveil-cli: Unable to read file: {}/gone.htm: No such file or directory\n",
                 {}},
         RunCase{
-            "MissingPage", {"{}/gone.htm"}, 1, "", "linkveil-cli: Unable to read file: {}/gone.htm\n", {}},
+            "MissingPage", {"{}/gone.htm"}, 1, "", "linkveil-cli: Unable to read file: {}/gone.htm: No such file or directory\n", {}},
         RunCase{"MissingSiteFolder",
                 {"--site", "{}/gone/index.htm"},
                 1,
                 "",
-                "linkveil-cli: Unable to scan folder {}/gone/\n",
+                "linkveil-cli: Unable to scan folder {}/gone/: No such file or directory\n",
                 {}},
         RunCase{"FolderWithoutSite",
                 {"{}"},
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"{}/gone.htm"},
                               1,
                               "",
-                              "linkveil-cli: Unable to read file: {}/gone.htm\n",
+                              "linkveil-cli: Unable to read file: {}/gone.htm: No such file or directory\n",
                               {},
                               CliStdout::Full},
                       RunCase{"UsageErrorToClosedOutput",
@@ -476,6 +476,29 @@ TEST(Cli, BarePageNameUsesTheCurrentFolder)
               "./about.htm: No updates made\n./index.htm: 2 updates made\n./sub/shop.php: 1 update made\n"
               "3 web pages checked\n3 updates made\n");
     EXPECT_EQ(run.err, "");
+}
+
+// Links out of the site and second names of a page are passed over; --verbose names them.
+TEST(Cli, VerboseNamesPagesPassedOver)
+{
+    TempTree outside;
+    outside.file("theirs.htm", Page(1));
+    TempTree tree;
+    MakeSite(tree);
+    tree.symlink("index.htm", "again.htm");
+    tree.symlink(outside.path("theirs.htm"), "theirs.htm");
+
+    const CliRun run = RunCli({"--site", "--verbose", "index.htm"}, tree.root());
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "./about.htm: No updates made\n./again.htm: 2 updates made\n"
+              "./index.htm: skipped, the same file as a page already checked\n"
+              "./sub/shop.php: 1 update made\n"
+              "./theirs.htm: skipped, a link to a file outside the site folder\n"
+              "3 web pages checked\n3 updates made\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(outside.read("theirs.htm"), Page(1));
 }
 
 TEST(Cli, BareFolderNameWithoutSiteGetsTheHint)

@@ -101,7 +101,7 @@ TEST_P(CliHostileName, missingPageIsNamedByItsBytes)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "linkveil-cli: Unable to read file: ./" + shownPage() + "\n");
+    EXPECT_EQ(run.err, "linkveil-cli: Unable to read file: ./" + shownPage() + ": No such file or directory\n");
 }
 
 TEST_P(CliHostileName, missingSiteFolderIsNamedByItsBytes)
@@ -111,7 +111,7 @@ TEST_P(CliHostileName, missingSiteFolderIsNamedByItsBytes)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "linkveil-cli: Unable to scan folder " + m_tree.root() + "/" + GetParam().shown + "/\n");
+              "linkveil-cli: Unable to scan folder " + m_tree.root() + "/" + GetParam().shown + "/: No such file or directory\n");
 }
 
 // A folder given without --site is named, escaped, with the hint.
