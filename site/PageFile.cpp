@@ -3,6 +3,7 @@
 #include "rewrite/LinkMask.h"
 #include "site/Messages.h"
 #include "site/PageFileHooks.h"
+#include "site/Paths.h"
 #include "site/Reporter.h"
 
 #include <cstdint>
@@ -323,7 +324,7 @@ int ProcessPageFile(const std::string& path, Reporter& reporter, PageWrite mode)
         page = bytes->substr(0, zero);
     }
 
-    const int count = LinkMaskPass(page);
+    const int count = LinkMaskPass(page, PassOptions{ExtensionOfPath(path) == ".php"});
     if (count < 1 || mode == PageWrite::DryRun)
         return count;
 

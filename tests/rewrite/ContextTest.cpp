@@ -65,13 +65,93 @@ INSTANTIATE_TEST_SUITE_P(Table, Script,
                       ContextCase{"betweenScripts", "<script>a</script> X <script>b</script>", false},
                       ContextCase{"secondScript", "<script>a</script><script>X</script>", true},
                       ContextCase{"neverClosed", "<script>X", false},
-                      ContextCase{"endWithSpace", "<script>X</script >", false},
+                      ContextCase{"endWithSpace", "<script>X</script >", true},
+                      ContextCase{"endWithTab", "<script>X</script\t>", true},
+                      ContextCase{"endWithLineFeed", "<script>X</script\n>", true},
+                      ContextCase{"endWithFormFeed", "<script>X</script\f>", true},
+                      ContextCase{"endWithCarriageReturn", "<script>X</script\r>", true},
+                      ContextCase{"endWithSlash", "<script>X</script/>", true},
+                      ContextCase{"endWithVerticalTabIsNone", "<script>X</script\v>", false},
+                      ContextCase{"endWithLongerNameIsNone", "<script>X</scripts>", false},
+                      ContextCase{"endAsLastBytesIsNone", "<script>X</script", false},
+                      ContextCase{"spaceEndInComment", "<script>X<!-- </script --></script>", true},
+                      ContextCase{"endWithSpaceBeforePosition", "<script>a</script X", false},
                       ContextCase{"scriptStartBetween", "<script>a X <script>b</script>", false},
                       ContextCase{"startInComment", "<!-- <script> --> X </script>", false},
                       ContextCase{"endInCommentPassedOver", "<script> X <!-- </script> --> </script>", true},
                       ContextCase{"longerTagName", "<scripting>X</script>", true},
                       ContextCase{"noScriptAtAll", "<p>X</p>", false},
                       ContextCase{"beforeScript", "X<script>a</script>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PhpBlock : public ::testing::TestWithParam<ContextCase>
+{
+};
+
+TEST_P(PhpBlock, answersForMarkedPosition)
+{
+    const ContextCase& c = GetParam();
+    EXPECT_EQ(IsInsidePhpBlock(c.text, c.text.find('X')), c.inside) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhpBlock,
+    ::testing::Values(ContextCase{"inside", "<?php X ?>", true},
+                      ContextCase{"shortOpen", "<? X ?>", true},
+                      ContextCase{"afterClosed", "<?php a ?> X", false},
+                      ContextCase{"beforeBlock", "X <?php a ?>", false},
+                      ContextCase{"neverClosed", "<?php X", true},
+                      ContextCase{"openDoesNotCloseItself", "<?> X", true},
+                      ContextCase{"shortestBlock", "<?" "?> X", false},
+                      ContextCase{"closeEndsAtItsGreaterThan", "<? a ?>X", false},
+                      ContextCase{"secondBlock", "<? a ?> b <? X ?>", true},
+                      ContextCase{"openInsideBlockOpensNothing", "<? a <? b ?> X ?>", false},
+                      ContextCase{"openOfCloseInsideBlock", "<? a <?> X", false},
+                      ContextCase{"startsInComment", "<!-- <? --> X", true},
+                      ContextCase{"startsInScript", "<script>'<?'</script> X", true},
+                      ContextCase{"closeInStringEndsIt", "<? echo '?>'; X ?>", false},
+                      ContextCase{"noPhpAtAll", "<p>X</p>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tag runs from its "<a" at 0 to its first ">"; `quoted` says whether that ">" lies
+// inside a quoted value.
+struct TagCase
+{
+    const char* name;
+    std::string tag;
+    bool quoted;
+};
+
+std::ostream& operator<<(std::ostream& os, const TagCase& c)
+{
+    return os << c.name;
+}
+
+class TagEnd : public ::testing::TestWithParam<TagCase>
+{
+};
+
+TEST_P(TagEnd, isQuotedAsBrowsersReadIt)
+{
+    const TagCase& c = GetParam();
+    EXPECT_EQ(IsTagEndQuoted(c.tag, 0, c.tag.find('>')), c.quoted) << c.tag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TagEnd,
+    ::testing::Values(TagCase{"doubleQuoted", "<a href=\"x\" title=\"1 > 0\">", true},
+                      TagCase{"singleQuoted", "<a title='a>b'>", true},
+                      TagCase{"otherQuoteInside", "<a title=\"it's > that\">", true},
+                      TagCase{"spaceAroundEquals", "<a title = \"a>b\">", true},
+                      TagCase{"lineEndsAfterEquals", "<a title=\r\n\t\f\"a>b\">", true},
+                      TagCase{"neverClosed", "<a title=\"a>", true},
+                      TagCase{"equalsRightBeforeQuote", "<a =\">", true},
+                      TagCase{"closedBeforeEnd", "<a title=\"a\" href='b'>", false},
+                      TagCase{"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">", false},
+                      TagCase{"quoteAfterUnquotedValue", "<a href=x \"a>b\">", false},
+                      TagCase{"quoteWithoutEquals", "<a \"title>\"", false},
+                      TagCase{"equalsInUnquotedValue", "<a ==\"a>\"", false},
+                      TagCase{"verticalTabIsNoSpace", "<a title=\v\"a>\"", false},
+                      TagCase{"equalsAtTagEnd", "<a title=>", false},
+                      TagCase{"noValues", "<a>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
