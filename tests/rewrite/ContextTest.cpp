@@ -112,46 +112,34 @@ INSTANTIATE_TEST_SUITE_P(Table, PhpBlock,
                       ContextCase{"noPhpAtAll", "<p>X</p>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The tag runs from its "<a" at 0 to its first ">"; `quoted` says whether that ">" lies
-// inside a quoted value.
-struct TagCase
-{
-    const char* name;
-    std::string tag;
-    bool quoted;
-};
-
-std::ostream& operator<<(std::ostream& os, const TagCase& c)
-{
-    return os << c.name;
-}
-
-class TagEnd : public ::testing::TestWithParam<TagCase>
+// Here the text is a tag from its "<a" at 0 to its first ">", and `inside` says whether
+// that ">" lies inside a quoted value.
+class TagEnd : public ::testing::TestWithParam<ContextCase>
 {
 };
 
 TEST_P(TagEnd, isQuotedAsBrowsersReadIt)
 {
-    const TagCase& c = GetParam();
-    EXPECT_EQ(IsTagEndQuoted(c.tag, 0, c.tag.find('>')), c.quoted) << c.tag;
+    const ContextCase& c = GetParam();
+    EXPECT_EQ(IsTagEndQuoted(c.text, 0, c.text.find('>')), c.inside) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TagEnd,
-    ::testing::Values(TagCase{"doubleQuoted", "<a href=\"x\" title=\"1 > 0\">", true},
-                      TagCase{"singleQuoted", "<a title='a>b'>", true},
-                      TagCase{"otherQuoteInside", "<a title=\"it's > that\">", true},
-                      TagCase{"spaceAroundEquals", "<a title = \"a>b\">", true},
-                      TagCase{"lineEndsAfterEquals", "<a title=\r\n\t\f\"a>b\">", true},
-                      TagCase{"neverClosed", "<a title=\"a>", true},
-                      TagCase{"equalsRightBeforeQuote", "<a =\">", true},
-                      TagCase{"closedBeforeEnd", "<a title=\"a\" href='b'>", false},
-                      TagCase{"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">", false},
-                      TagCase{"quoteAfterUnquotedValue", "<a href=x \"a>b\">", false},
-                      TagCase{"quoteWithoutEquals", "<a \"title>\"", false},
-                      TagCase{"equalsInUnquotedValue", "<a ==\"a>\"", false},
-                      TagCase{"verticalTabIsNoSpace", "<a title=\v\"a>\"", false},
-                      TagCase{"equalsAtTagEnd", "<a title=>", false},
-                      TagCase{"noValues", "<a>", false}),
+    ::testing::Values(ContextCase{"doubleQuoted", "<a href=\"x\" title=\"1 > 0\">", true},
+                      ContextCase{"singleQuoted", "<a title='a>b'>", true},
+                      ContextCase{"otherQuoteInside", "<a title=\"it's > that\">", true},
+                      ContextCase{"spaceAroundEquals", "<a title = \"a>b\">", true},
+                      ContextCase{"lineEndsAfterEquals", "<a title=\r\n\t\f\"a>b\">", true},
+                      ContextCase{"neverClosed", "<a title=\"a>", true},
+                      ContextCase{"equalsRightBeforeQuote", "<a =\">", true},
+                      ContextCase{"closedBeforeEnd", "<a title=\"a\" href='b'>", false},
+                      ContextCase{"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">", false},
+                      ContextCase{"quoteAfterUnquotedValue", "<a href=x \"a>b\">", false},
+                      ContextCase{"quoteWithoutEquals", "<a \"title>\"", false},
+                      ContextCase{"equalsInUnquotedValue", "<a ==\"a>\"", false},
+                      ContextCase{"verticalTabIsNoSpace", "<a title=\v\"a>\"", false},
+                      ContextCase{"equalsAtTagEnd", "<a title=>", false},
+                      ContextCase{"noValues", "<a>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 std::string Handlers(const std::string& shortAddress)
@@ -250,6 +253,24 @@ TEST(LinkMaskPassLength, anchorAfterRewrittenOneIsFoundAtShiftedPosition)
 TEST(LowerAscii, mapsOnlyAsciiLetters)
 {
     EXPECT_EQ(linkveil::rules::LowerCopy("AZaz@[\xC3\x89\xC0\xDE"), "azaz@[\xC3\x89\xC0\xDE");
+}
+
+// Each view stays valid after the byte it was made from is gone.
+TEST(EscapedByte, textOutlivesItsArgument)
+{
+    std::vector<std::string_view> views;
+    for (int c = 0; c < 256; ++c)
+        views.push_back(linkveil::EscapedByte(static_cast<char>(c)));
+    const std::map<char, std::string_view> escaped
+        = {{'\\', "\\\\"}, {'\'', "\\'"}, {'"', "&quot;"}, {'<', "&lt;"}, {'>', "&gt;"}};
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const auto it = escaped.find(byte);
+        if (it != escaped.end())
+            EXPECT_EQ(views[c], it->second) << c;
+        else
+            EXPECT_EQ(views[c], std::string(1, byte)) << c;
+    }
 }
 
 TEST(EscapeShortAddress, ordinaryAddressUnchanged)
