@@ -88,8 +88,7 @@ int main(int argc, char** argv)
     }
     // Runs of tag, comment, script and PHP starts, script ends and "=\"" values, about a
     // megabyte each: linear time shows as a throughput near the ordinary pages'.
-    static const std::vector<linkveil::testing::HostilePage> hostile = linkveil::testing::HostilePages();
-    for (const auto& c : hostile) {
+    for (const auto& c : linkveil::testing::HostilePages()) {
         benchmark::RegisterBenchmark((std::string("hostile/") + c.name).c_str(), [&c](benchmark::State& s) {
             RunEngine(s, c.page, &linkveil::LinkMaskPass, {c.php});
         })->Unit(benchmark::kMicrosecond);

@@ -12,13 +12,13 @@ namespace {
 
 using linkveil::testing::HostilePage;
 
-class HostileInput : public ::testing::TestWithParam<HostilePage>
+class HostileInput : public ::testing::TestWithParam<const HostilePage*>
 {
 };
 
 TEST_P(HostileInput, givesTheWorkedOutResult)
 {
-    const HostilePage& c = GetParam();
+    const HostilePage& c = *GetParam();
     const linkveil::PassOptions options{c.php};
     std::string page = c.page;
     EXPECT_EQ(linkveil::LinkMaskPass(page, options), c.count);
@@ -28,7 +28,7 @@ TEST_P(HostileInput, givesTheWorkedOutResult)
     EXPECT_TRUE(page == c.expected) << "the second run changed the output";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(linkveil::testing::HostilePages()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(linkveil::testing::HostilePageRows()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
 
 // The engine's hostile pages as files: the page on disk ends up as worked out by hand, and
 // a page with nothing to rewrite is not written at all.
-class HostilePageFile : public ::testing::TestWithParam<linkveil::testing::HostilePage>
+class HostilePageFile : public ::testing::TestWithParam<const linkveil::testing::HostilePage*>
 {
 protected:
     linkveil::testing::TempTree m_tree;
@@ -88,7 +88,7 @@ protected:
 
 TEST_P(HostilePageFile, isRewrittenAsWorkedOut)
 {
-    const auto& c = GetParam();
+    const auto& c = *GetParam();
     const std::string name = c.php ? "page.php" : "page.htm";
     m_tree.file(name, c.page);
     const std::string file = m_tree.path(name);
@@ -106,7 +106,7 @@ TEST_P(HostilePageFile, isRewrittenAsWorkedOut)
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePages()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePageRows()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 } // namespace

@@ -33,6 +33,10 @@ inline void PrintTo(const HostilePage& c, std::ostream* os)
 {
     *os << c.name;
 }
+inline void PrintTo(const HostilePage* c, std::ostream* os)
+{
+    *os << c->name;
+}
 
 // The text that ends a rewritten anchor whose short address is `shortAddress`.
 inline std::string MaskedEnd(const std::string& shortAddress)
@@ -50,7 +54,7 @@ inline std::string Repeat(const std::string& unit, std::size_t bytes)
     return text;
 }
 
-inline std::vector<HostilePage> HostilePages()
+inline std::vector<HostilePage> BuildHostilePages()
 {
     const std::string anchor = "<a href=\"go.php?i=1\">x</a> end";
     const std::string masked = "<a href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a> end";
@@ -127,6 +131,22 @@ inline std::vector<HostilePage> HostilePages()
         // Outside PHP pages the same text is only text.
         {"phpOpensInHtmlPage", phpOpens + anchor, phpOpens + masked, 1},
     };
+}
+
+// The table, built once per process: tens of megabytes, so test suites take their rows by
+// pointer rather than copying them into every case.
+inline const std::vector<HostilePage>& HostilePages()
+{
+    static const std::vector<HostilePage> pages = BuildHostilePages();
+    return pages;
+}
+
+inline std::vector<const HostilePage*> HostilePageRows()
+{
+    std::vector<const HostilePage*> rows;
+    for (const HostilePage& page : HostilePages())
+        rows.push_back(&page);
+    return rows;
 }
 
 } // namespace linkveil::testing
