@@ -1,9 +1,11 @@
-// Engine throughput on the generated corpora: the program's engine, the literal
-// reference, and a plain copy of the same bytes (the floor any pass must pay).
+// Engine throughput on the generated corpora: the program's engine (also with the PHP
+// rule), the literal reference, and a plain copy of the same bytes (the floor any pass
+// must pay); and the program's engine on the hostile pages the tests use.
 //   bench_engine [--benchmark_filter=...]     corpus folder from LINKVEIL_CORPUS
 
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
+#include "support/HostilePages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,14 +33,15 @@ std::string ReadCorpus(const std::string& name)
     return text.str();
 }
 
-using Engine = int (*)(std::string&);
+using Engine = int (*)(std::string&, const linkveil::PassOptions&);
 
-void RunEngine(benchmark::State& state, const std::string& page, Engine engine)
+void RunEngine(benchmark::State& state, const std::string& page, Engine engine,
+               const linkveil::PassOptions& options = {})
 {
     int count = 0;
     for (auto _ : state) {
         std::string text = page; // each pass rewrites its own copy
-        count = engine(text);
+        count = engine(text, options);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
@@ -69,6 +73,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("fast/" + name).c_str(),
                                      [&page](benchmark::State& s) { RunEngine(s, page, &linkveil::LinkMaskPass); })
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("fast-php/" + name).c_str(), [&page](benchmark::State& s) {
+            RunEngine(s, page, &linkveil::LinkMaskPass, {true});
+        })->Unit(benchmark::kMicrosecond);
         // The reference engine grows with links x length: one pass is enough on big pages.
         auto* literal = benchmark::RegisterBenchmark(("literal/" + name).c_str(), [&page](benchmark::State& s) {
             RunEngine(s, page, &linkveil::literal::LinkMaskPass);
@@ -78,6 +85,13 @@ int main(int argc, char** argv)
             literal->Iterations(1);
         benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), [&page](benchmark::State& s) { RunCopy(s, page); })
             ->Unit(benchmark::kMicrosecond);
+    }
+    // Runs of tag, comment, script and PHP starts, script ends and "=\"" values, about a
+    // megabyte each: linear time shows as a throughput near the ordinary pages'.
+    for (const auto& c : linkveil::testing::HostilePages()) {
+        benchmark::RegisterBenchmark((std::string("hostile/") + c.name).c_str(), [&c](benchmark::State& s) {
+            RunEngine(s, c.page, &linkveil::LinkMaskPass, {c.php});
+        })->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

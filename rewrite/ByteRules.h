@@ -1,6 +1,9 @@
 #pragma once
 // The byte classes both engines read pages by. Internal to rewrite/.
 
+#include <string>
+#include <string_view>
+
 namespace linkveil::rules {
 
 // Bytes up to 32, read as signed: controls, space and every byte from 0x80 up.
@@ -18,6 +21,33 @@ inline bool IsQuote(char c)
 inline bool IsTrimSpace(char c)
 {
     return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// White space as browsers read markup: space, tab, line feed, form feed, carriage
+// return (no vertical tab).
+inline bool IsHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// A byte after "</script" that makes it the end of a script, as browsers end one.
+inline bool EndsScriptTagName(char c)
+{
+    return IsHtmlSpace(c) || c == '/' || c == '>';
+}
+
+// Maps A-Z to a-z and leaves every other byte alone, so UTF-8 text is never altered.
+inline char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string LowerCopy(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
 }
 
 } // namespace linkveil::rules

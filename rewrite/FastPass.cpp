@@ -3,23 +3,45 @@
 //
 // How it stays exact:
 // - Anchors are decided left to right, and a rewrite only replaces the tag's ">" with
-//   text that holds no "<", no "-->" and no "</script>". So every decision can be
-//   made on the original page: positions keep their order, and what lies right of the
-//   current anchor is still the original text.
+//   text that holds no "<", no "?" and no "-->" (its one ">" is its last byte, after a
+//   quote). So every decision can be made on the original page: positions keep their
+//   order, and what lies right of the current anchor is still the original text.
 // - An "<a" inside a tag just rewritten can never be rewritten itself: its tag now
 //   ends with the inserted handlers, which contain "onmouseover". The scan goes on
 //   after the tag's old ">".
-// - The only markers a rewrite changes are a "-->" or a "</script>" that ended at the
-//   replaced ">": they die. Dying can only lengthen a comment, so a marker that once
-//   lay inside a comment stays there. That makes every search below a cursor that
-//   only moves forward, over marker lists built once.
+// - The only marker a rewrite changes is a "-->" that ended at the replaced ">": it
+//   dies. Dying can only lengthen a comment, so a marker that once lay inside a
+//   comment stays there. That makes every search below a cursor that only moves
+//   forward, over marker lists built once.
+//
+// Why script ends, PHP blocks and quoted values need no such care:
+// - A script ends at "</script" followed by white space, "/" or ">". When a rewrite
+//   replaces the ">" of a "</script>", the inserted text starts with a space: the end
+//   stays where it was. Rewrites never make or break a script end.
+// - In a PHP page, a "?>" that ended at the replaced ">" closed no block: a block open
+//   there began before the tag (the anchor is inside it) or within it (the tag holds
+//   "<?"), and neither tag is rewritten. The inserted text holds no "<" or "?", so the
+//   blocks of the page are those of the original.
+// - Whether a tag's first ">" lies inside a quoted value is read from "<a" to that
+//   ">" only. Every tag still looked at after a rewrite lies wholly to its right, in
+//   original text.
+//
+// How it stays linear: each test keeps cursors that only move forward over the marker
+// lists, and each forward search is cached until the scan passes its hit. Only the
+// quote test reads a tag from its "<a": once for the first anchor asked about, and
+// when a later "<a" in the same tag asks too, once more backwards over the rest of the
+// tag, carrying the answer for each of the five states a reading can be in; so each
+// tag is read at most twice, however many "<a" it holds.
 
 #include "rewrite/ByteRules.h"
+#include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +56,11 @@ namespace linkveil {
 
 namespace {
 
+// A position in the page. Pages are shorter than 4 GB, so every position and every
+// position plus 2 fits, and the largest value can stand for "none".
+using Pos = std::uint32_t;
+constexpr Pos kNone = UINT32_MAX;
+
 int CountTrailingZeros(unsigned mask)
 {
 #if defined(_MSC_VER)
@@ -45,9 +72,12 @@ int CountTrailingZeros(unsigned mask)
 #endif
 }
 
+using rules::EndsScriptTagName;
+using rules::IsHtmlSpace;
 using rules::IsQuote;
 using rules::IsSeparator;
 using rules::IsTrimSpace;
+using rules::LowerAscii;
 
 // Whether text at pos starts with `lower`, compared in lower case; the caller
 // guarantees the bytes exist.
@@ -192,140 +222,96 @@ std::size_t FindLower(std::string_view text, std::size_t from, const SkipTable& 
     return std::string_view::npos;
 }
 
-template <class Pos>
-class FastPass
+
+// The first c at or after from, or kNone.
+Pos FindByte(std::string_view text, std::size_t from, char c)
 {
-public:
-    explicit FastPass(std::string_view page)
-        : m_text(page)
-        , m_size(static_cast<Pos>(page.size()))
+    if (from >= text.size())
+        return kNone;
+    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit ? static_cast<Pos>(static_cast<const char*>(hit) - text.data()) : kNone;
+}
+
+// "The next position at or after `at` where something is found", for positions asked
+// in increasing order: a hit is kept until the scan passes it, and a miss holds for the
+// rest of the page.
+struct ForwardCache
+{
+    Pos found = 0;
+    bool valid = false;
+
+    template <class Find>
+    Pos Next(Pos at, Find find)
     {
-        IndexMarkers();
-    }
-
-    int Run(std::string& out);
-
-private:
-    static constexpr Pos kNone = static_cast<Pos>(-1);
-    static constexpr std::string_view kMouseOver = "onmouseover";
-
-    // "The next position at or after `at` where something is found", for positions
-    // asked in increasing order: a hit is kept until the scan passes it, and a miss
-    // holds for the rest of the page.
-    struct ForwardCache
-    {
-        Pos found = 0;
-        bool valid = false;
-
-        template <class Find>
-        Pos Next(Pos at, Find find)
-        {
-            if (!valid || (found != kNone && found < at)) {
-                found = find(at);
-                valid = true;
-            }
-            return found;
+        if (!valid || (found != kNone && found < at)) {
+            found = find(at);
+            valid = true;
         }
-    };
-
-    // Cursors of one caller of the comment test; each caller asks about positions that
-    // never decrease, so each cursor only moves forward.
-    struct CommentCursor
-    {
-        std::size_t open = 0;  // first "<!--" at or after the position asked about
-        std::size_t close = 0; // first live "-->" at or after the last open + 1
-    };
-
-    Pos FindByte(Pos from, char c) const
-    {
-        if (from >= m_size)
-            return kNone;
-        const void* hit = std::memchr(m_text.data() + from, c, m_size - from);
-        return hit ? static_cast<Pos>(static_cast<const char*>(hit) - m_text.data()) : kNone;
+        return found;
     }
+};
 
-    void IndexMarkers();
-    bool InsideComment(Pos pos, CommentCursor& cursor);
-    bool InsideScript(Pos pos);
-    bool HasMouseOver(Pos s, Pos e);
-    Pos NextHref(Pos from);
-    void Kill(std::vector<Pos>& list, std::vector<bool>& dead, Pos at);
+// Every place in the page the rules look at, found in one pass.
+struct Markers
+{
+    std::vector<Pos> anchors;    // "<a" and a separator
+    std::vector<Pos> opens;      // "<!--"
+    std::vector<Pos> closes;     // "-->"
+    std::vector<bool> closeDead; // a "-->" whose ">" a rewrite replaced
+    std::vector<Pos> scripts;    // "<script"
+    std::vector<Pos> scriptEnds; // "</script" and white space, "/" or ">"
+    std::vector<Pos> phpOpens;   // "<?", in PHP pages
+    std::vector<Pos> phpCloses;  // "?>", in PHP pages
 
-    // What the href value found at one "href=" holds; anchors inside one tag share it.
-    struct HrefValue
+    Markers(std::string_view text, bool php);
+
+    // The ">" at e is gone, and with it a "-->" it ended.
+    void ReplaceTagEnd(std::string_view text, Pos e)
     {
-        Pos nameAt = kNone;
-        bool found = false;
-        Pos start = 0;   // first byte of the raw value
-        Pos rawEnd = 0;  // one past it
-        bool hasQuery = false;
-        bool measured = false;
-        ShortAddress address;
-    };
-    HrefValue& ValueAt(Pos nameAt);
-
-    std::string_view m_text;
-    Pos m_size;
-
-    std::vector<Pos> m_anchors;     // "<a" and a separator
-    std::vector<Pos> m_opens;       // "<!--"
-    std::vector<Pos> m_closes;      // "-->"
-    std::vector<bool> m_closeDead;  // destroyed by a rewrite
-    std::vector<Pos> m_scripts;     // "<script"
-    std::vector<Pos> m_scriptEnds;  // "</script>"
-    std::vector<bool> m_scriptEndDead;
-
-    CommentCursor m_anchorCursor;
-    // The last script start before the scan position that is not inside a comment.
-    std::size_t m_scriptsPassed = 0;
-    Pos m_lastScript = kNone;
-    CommentCursor m_passedCursor;
-    // The first script start at or after the scan position that is not inside a comment.
-    std::size_t m_nextScript = 0;
-    CommentCursor m_nextCursor;
-    // The first live "</script>" after the last script start that is not inside a comment.
-    std::size_t m_scriptEnd = 0;
-    CommentCursor m_endCursor;
-
-    ForwardCache m_nextGt;
-    ForwardCache m_nextHref;
-    Pos m_mouseOverFound = kNone;
-    std::size_t m_mouseOverSearched = 0;
-    ForwardCache m_nextQuote[2]; // '"', '\''
-    ForwardCache m_valueStop;    // next ' ' or '>'
-    ForwardCache m_nextQuery;
-
-    HrefValue m_href;
+        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-') {
+            const auto it = std::lower_bound(closes.begin(), closes.end(), e - 2);
+            if (it != closes.end() && *it == e - 2)
+                closeDead[static_cast<std::size_t>(it - closes.begin())] = true;
+        }
+    }
 };
 
 // One pass over the page finds every "<" and ">" (sixteen bytes at a time where the
 // processor allows) and keeps the markers and anchor starts the rules look at.
-template <class Pos>
-void FastPass<Pos>::IndexMarkers()
+Markers::Markers(std::string_view text, bool php)
 {
-    const char* t = m_text.data();
-    const std::size_t n = m_size;
+    const char* t = text.data();
+    const std::size_t n = text.size();
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
         if (t[k] == '>') {
             if (k >= 2 && t[k - 1] == '-' && t[k - 2] == '-')
-                m_closes.push_back(static_cast<Pos>(k - 2));
+                closes.push_back(static_cast<Pos>(k - 2));
+            else if (php && k >= 1 && t[k - 1] == '?')
+                phpCloses.push_back(static_cast<Pos>(k - 1));
+            return;
+        }
+        if (left < 2)
+            return;
+        const char next = t[k + 1];
+        if (next == '?') {
+            if (php)
+                phpOpens.push_back(static_cast<Pos>(k));
             return;
         }
         if (left < 3)
             return;
-        const char next = t[k + 1];
         if (LowerAscii(next) == 'a') {
             if (IsSeparator(t[k + 2]))
-                m_anchors.push_back(static_cast<Pos>(k));
+                anchors.push_back(static_cast<Pos>(k));
         } else if (next == '!') {
             if (left >= 4 && t[k + 2] == '-' && t[k + 3] == '-')
-                m_opens.push_back(static_cast<Pos>(k));
+                opens.push_back(static_cast<Pos>(k));
         } else if (next == '/') {
-            if (left >= 9 && t[k + 8] == '>' && MatchesLower(t + k + 2, "script"))
-                m_scriptEnds.push_back(static_cast<Pos>(k));
+            if (left >= 9 && EndsScriptTagName(t[k + 8]) && MatchesLower(t + k + 2, "script"))
+                scriptEnds.push_back(static_cast<Pos>(k));
         } else if (left >= 7 && MatchesLower(t + k + 1, "script")) {
-            m_scripts.push_back(static_cast<Pos>(k));
+            scripts.push_back(static_cast<Pos>(k));
         }
     };
     std::size_t k = 0;
@@ -346,212 +332,469 @@ void FastPass<Pos>::IndexMarkers()
         if (t[k] == '<' || t[k] == '>')
             seen(k);
     }
-    m_closeDead.assign(m_closes.size(), false);
-    m_scriptEndDead.assign(m_scriptEnds.size(), false);
+    closeDead.assign(closes.size(), false);
 }
 
-// Inside a comment: the last "<!--" that starts before pos has its first live "-->"
-// (searched from one past its "<") after pos.
-template <class Pos>
-bool FastPass<Pos>::InsideComment(Pos pos, CommentCursor& cursor)
+// The comment test for one caller: inside when the last "<!--" that starts before pos
+// has its first live "-->" (searched from one past its "<") after pos. Each caller asks
+// about positions that never decrease, so both cursors only move forward.
+class CommentCursor
 {
-    while (cursor.open < m_opens.size() && m_opens[cursor.open] < pos)
-        ++cursor.open;
-    if (cursor.open == 0)
-        return false;
-    const Pos from = m_opens[cursor.open - 1] + 1;
-    while (cursor.close < m_closes.size() && (m_closes[cursor.close] < from || m_closeDead[cursor.close]))
-        ++cursor.close;
-    return cursor.close < m_closes.size() && m_closes[cursor.close] > pos;
-}
+public:
+    bool Inside(const Markers& m, Pos pos)
+    {
+        while (m_open < m.opens.size() && m.opens[m_open] < pos)
+            ++m_open;
+        if (m_open == 0)
+            return false;
+        const Pos from = m.opens[m_open - 1] + 1;
+        while (m_close < m.closes.size() && (m.closes[m_close] < from || m.closeDead[m_close]))
+            ++m_close;
+        return m_close < m.closes.size() && m.closes[m_close] > pos;
+    }
 
-// Inside a script: after the last script start B before pos (starts inside comments
-// do not count), the first "</script>" not inside a comment lies after pos and before
-// the next script start.
-template <class Pos>
-bool FastPass<Pos>::InsideScript(Pos pos)
+private:
+    std::size_t m_open = 0;  // first "<!--" at or after the position asked about
+    std::size_t m_close = 0; // first live "-->" at or after the last open + 1
+};
+
+// The script test: after the last script start B before pos (starts inside comments do
+// not count), the first script end not inside a comment lies after pos and before the
+// next script start.
+class ScriptContext
 {
-    while (m_scriptsPassed < m_scripts.size() && m_scripts[m_scriptsPassed] < pos) {
-        const Pos at = m_scripts[m_scriptsPassed++];
-        if (!InsideComment(at, m_passedCursor))
-            m_lastScript = at;
-    }
-    if (m_lastScript == kNone)
-        return false;
-
-    const Pos from = m_lastScript + 1;
-    while (m_scriptEnd < m_scriptEnds.size()) {
-        const Pos at = m_scriptEnds[m_scriptEnd];
-        if (at >= from && !m_scriptEndDead[m_scriptEnd] && !InsideComment(at, m_endCursor))
-            break;
-        ++m_scriptEnd;
-    }
-    if (m_scriptEnd == m_scriptEnds.size())
-        return false;
-    const Pos end = m_scriptEnds[m_scriptEnd];
-    if (end <= pos)
-        return false;
-
-    while (m_nextScript < m_scripts.size()) {
-        const Pos at = m_scripts[m_nextScript];
-        if (at >= pos && !InsideComment(at, m_nextCursor))
-            break;
-        ++m_nextScript;
-    }
-    return m_nextScript == m_scripts.size() || end < m_scripts[m_nextScript];
-}
-
-// Whether "onmouseover" (any case) lies wholly within s..e. Windows are searched once:
-// anchors come in order, so what was searched before needs no second look.
-template <class Pos>
-bool FastPass<Pos>::HasMouseOver(Pos s, Pos e)
-{
-    const std::size_t m = kMouseOver.size();
-    const std::size_t end = static_cast<std::size_t>(e) + 1;
-    if (m_mouseOverFound != kNone && m_mouseOverFound >= s)
-        return m_mouseOverFound + m <= end;
-    const std::size_t from = std::max<std::size_t>(s, m_mouseOverSearched);
-    if (from + m > end)
-        return false;
-    const std::size_t hit = FindLower(m_text.substr(0, end), from, MouseOverSkips());
-    if (hit == std::string_view::npos) {
-        m_mouseOverSearched = end - m + 1; // no match starts before this
-        return false;
-    }
-    m_mouseOverFound = static_cast<Pos>(hit);
-    return true;
-}
-
-// The first "href=" (any case) at or after from.
-template <class Pos>
-Pos FastPass<Pos>::NextHref(Pos from)
-{
-    return m_nextHref.Next(from, [this](Pos at) {
-        for (Pos eq = FindByte(at + 4, '='); eq != kNone; eq = FindByte(eq + 1, '=')) {
-            if (MatchesLower(m_text.data() + eq - 4, "href"))
-                return static_cast<Pos>(eq - 4);
+public:
+    bool Inside(const Markers& m, Pos pos)
+    {
+        while (m_passed < m.scripts.size() && m.scripts[m_passed] < pos) {
+            const Pos at = m.scripts[m_passed++];
+            if (!m_passedComments.Inside(m, at))
+                m_last = at;
         }
-        return kNone;
-    });
-}
+        if (m_last == kNone)
+            return false;
 
-template <class Pos>
-typename FastPass<Pos>::HrefValue& FastPass<Pos>::ValueAt(Pos nameAt)
+        const Pos from = m_last + 1;
+        while (m_end < m.scriptEnds.size()) {
+            const Pos at = m.scriptEnds[m_end];
+            if (at >= from && !m_endComments.Inside(m, at))
+                break;
+            ++m_end;
+        }
+        if (m_end == m.scriptEnds.size())
+            return false;
+        const Pos end = m.scriptEnds[m_end];
+        if (end <= pos)
+            return false;
+
+        while (m_next < m.scripts.size()) {
+            const Pos at = m.scripts[m_next];
+            if (at >= pos && !m_nextComments.Inside(m, at))
+                break;
+            ++m_next;
+        }
+        return m_next == m.scripts.size() || end < m.scripts[m_next];
+    }
+
+private:
+    // The last script start before the position that is not inside a comment.
+    std::size_t m_passed = 0;
+    Pos m_last = kNone;
+    CommentCursor m_passedComments;
+    // The first script end after m_last that is not inside a comment.
+    std::size_t m_end = 0;
+    CommentCursor m_endComments;
+    // The first script start at or after the position that is not inside a comment.
+    std::size_t m_next = 0;
+    CommentCursor m_nextComments;
+};
+
+// PHP blocks, found in order: one starts at the first "<?" outside a block and ends at
+// the first "?>" that starts two bytes after it or later; one never closed runs to the
+// end of the page.
+class PhpContext
 {
-    if (m_href.nameAt == nameAt)
-        return m_href;
-    m_href = HrefValue{};
-    m_href.nameAt = nameAt;
+public:
+    // Whether pos lies after a block's "<?" and up to the ">" of its "?>".
+    bool InsideBlock(const Markers& m, Pos pos)
+    {
+        for (;;) {
+            if (m_open == m.phpOpens.size() || m.phpOpens[m_open] >= pos)
+                return false;
+            const std::size_t open = m.phpOpens[m_open];
+            while (m_close < m.phpCloses.size() && m.phpCloses[m_close] < open + 2)
+                ++m_close;
+            if (m_close == m.phpCloses.size())
+                return true;
+            const std::size_t end = static_cast<std::size_t>(m.phpCloses[m_close]) + 2; // past its ">"
+            if (pos < end)
+                return true;
+            while (m_open < m.phpOpens.size() && m.phpOpens[m_open] < end)
+                ++m_open;
+        }
+    }
+
+    // Whether a "<?" starts within s..e.
+    bool TagHoldsOpen(const Markers& m, Pos s, Pos e)
+    {
+        while (m_inTag < m.phpOpens.size() && m.phpOpens[m_inTag] < s)
+            ++m_inTag;
+        return m_inTag < m.phpOpens.size() && m.phpOpens[m_inTag] < e;
+    }
+
+private:
+    std::size_t m_open = 0;  // the "<?" of the block at or after the position asked about
+    std::size_t m_close = 0; // the first "?>" at or after that "<?" + 2
+    std::size_t m_inTag = 0; // the first "<?" at or after the tag asked about
+};
+
+// Whether a tag's first ">" lies inside a quoted attribute value. Read from just after
+// "<a": outside a value, an "=" followed (after any white space) by a quote opens a
+// value up to the next same quote, and by anything else one up to the next white
+// space; inside a value nothing else counts.
+class TagQuotes
+{
+public:
+    bool EndQuoted(std::string_view text, const std::vector<Pos>& anchors, std::size_t index, Pos e)
+    {
+        if (e != m_tagEnd) {
+            m_tagEnd = e;
+            m_swept.clear();
+            return ReadForward(text, anchors[index] + 2, e);
+        }
+        // A second "<a" in the tag: answer for it and every later one at once.
+        if (m_swept.empty()) {
+            m_firstSwept = index;
+            SweepBack(text, anchors, index, e);
+        }
+        return m_swept[index - m_firstSwept];
+    }
+
+private:
+    // Where a reading stands before its next byte.
+    enum State { kOutside, kAfterEquals, kInDouble, kInSingle, kInUnquoted, kStateCount };
+
+    static State Step(State state, char c)
+    {
+        switch (state) {
+        case kOutside: return c == '=' ? kAfterEquals : kOutside;
+        case kAfterEquals:
+            if (IsHtmlSpace(c))
+                return kAfterEquals;
+            return c == '"' ? kInDouble : c == '\'' ? kInSingle : kInUnquoted;
+        case kInDouble: return c == '"' ? kOutside : kInDouble;
+        case kInSingle: return c == '\'' ? kOutside : kInSingle;
+        default: return IsHtmlSpace(c) ? kOutside : kInUnquoted;
+        }
+    }
+
+    static bool ReadForward(std::string_view text, std::size_t p, Pos e)
+    {
+        for (;;) {
+            const Pos equals = FindByte(text.substr(0, e), p, '=');
+            if (equals == kNone)
+                return false;
+            p = static_cast<std::size_t>(equals) + 1;
+            while (p < e && IsHtmlSpace(text[p]))
+                ++p;
+            if (p == e)
+                return false;
+            if (IsQuote(text[p])) {
+                const Pos close = FindByte(text.substr(0, e), p + 1, text[p]);
+                if (close == kNone)
+                    return true;
+                p = static_cast<std::size_t>(close) + 1;
+            } else {
+                while (p < e && !IsHtmlSpace(text[p]))
+                    ++p;
+            }
+        }
+    }
+
+    // From e back to the first anchor asked about: for each state, whether a reading in
+    // that state here ends inside a quoted value; at each anchor's first byte after
+    // "<a", a reading starts outside.
+    void SweepBack(std::string_view text, const std::vector<Pos>& anchors, std::size_t index, Pos e)
+    {
+        std::size_t last = index;
+        while (last + 1 < anchors.size() && anchors[last + 1] < e)
+            ++last;
+        m_swept.assign(last - index + 1, false);
+        std::array<bool, kStateCount> quoted{};
+        quoted[kInDouble] = quoted[kInSingle] = true;
+        std::size_t anchor = last + 1;
+        for (std::size_t p = e; p-- > anchors[index] + 2u;) {
+            std::array<bool, kStateCount> before{};
+            for (int state = 0; state < kStateCount; ++state)
+                before[state] = quoted[Step(static_cast<State>(state), text[p])];
+            quoted = before;
+            if (anchor > index && p == anchors[anchor - 1] + 2u) {
+                --anchor;
+                m_swept[anchor - index] = quoted[kOutside];
+            }
+        }
+    }
+
+    Pos m_tagEnd = kNone;      // the tag last asked about
+    std::size_t m_firstSwept = 0;
+    std::vector<bool> m_swept; // answers for the anchors from m_firstSwept on
+};
+
+// The value of the first "href=" of a tag, read as the reference reads it, with the
+// searches it needs cached: anchors sharing a tag share its value.
+class HrefReader
+{
+public:
+    struct Value
+    {
+        Pos nameAt = kNone;
+        bool found = false;
+        Pos start = 0;  // first byte of the raw value
+        Pos rawEnd = 0; // one past it
+        bool hasQuery = false;
+        bool measured = false;
+        ShortAddress address;
+    };
+
+    explicit HrefReader(std::string_view text) : m_text(text) {}
+
+    // The first "href=" (any case) at or after from.
+    Pos NextName(Pos from)
+    {
+        return m_nextName.Next(from, [this](Pos at) {
+            for (Pos eq = FindByte(m_text, static_cast<std::size_t>(at) + 4, '='); eq != kNone;
+                 eq = FindByte(m_text, static_cast<std::size_t>(eq) + 1, '=')) {
+                if (MatchesLower(m_text.data() + eq - 4, "href"))
+                    return static_cast<Pos>(eq - 4);
+            }
+            return kNone;
+        });
+    }
+
+    Value& ValueAt(Pos nameAt);
+
+    const ShortAddress& Measure(Value& value)
+    {
+        if (!value.measured) {
+            value.address = FindShortAddress(m_text.substr(value.start, value.rawEnd - value.start));
+            value.measured = true;
+        }
+        return value.address;
+    }
+
+private:
+    std::string_view m_text;
+    ForwardCache m_nextName;
+    ForwardCache m_nextQuote[2]; // '"', '\''
+    ForwardCache m_valueStop;    // next ' ' or '>'
+    ForwardCache m_nextQuery;
+    Value m_value;
+};
+
+HrefReader::Value& HrefReader::ValueAt(Pos nameAt)
+{
+    if (m_value.nameAt == nameAt)
+        return m_value;
+    m_value = Value{};
+    m_value.nameAt = nameAt;
 
     // The bounds below are the reference scan's: it gives up when fewer than two
     // characters follow the byte it looks at.
-    const std::size_t L = m_size;
+    const std::size_t L = m_text.size();
     std::size_t p = static_cast<std::size_t>(nameAt) + 5;
     if (p + 4 >= L)
-        return m_href;
+        return m_value;
     while (IsSeparator(m_text[p])) {
         if (++p + 2 >= L)
-            return m_href;
+            return m_value;
     }
     if (p + 2 >= L)
-        return m_href;
+        return m_value;
 
     std::size_t rawEnd;
     const char first = m_text[p];
     if (IsQuote(first)) {
         const int which = first == '"' ? 0 : 1;
-        const Pos q = m_nextQuote[which].Next(static_cast<Pos>(p + 1), [this, first](Pos at) {
-            return FindByte(at, first);
-        });
+        const Pos q = m_nextQuote[which].Next(static_cast<Pos>(p + 1),
+                                              [this, first](Pos at) { return FindByte(m_text, at, first); });
         if (q == kNone || static_cast<std::size_t>(q) + 2 >= L)
-            return m_href;
+            return m_value;
         rawEnd = static_cast<std::size_t>(q) + 1;
     } else {
         const Pos stop = m_valueStop.Next(static_cast<Pos>(p), [this](Pos at) {
-            const Pos space = FindByte(at, ' ');
-            const Pos gt = FindByte(at, '>');
-            return std::min(space, gt); // kNone is the largest value
+            return std::min(FindByte(m_text, at, ' '), FindByte(m_text, at, '>')); // kNone is the largest
         });
         if (stop == kNone || static_cast<std::size_t>(stop) + 2 >= L)
-            return m_href;
+            return m_value;
         rawEnd = stop;
     }
-    const Pos query = m_nextQuery.Next(static_cast<Pos>(p), [this](Pos at) { return FindByte(at, '?'); });
-    m_href.found = true;
-    m_href.start = static_cast<Pos>(p);
-    m_href.rawEnd = static_cast<Pos>(rawEnd);
-    m_href.hasQuery = query != kNone && query < rawEnd;
-    return m_href;
+    const Pos query
+        = m_nextQuery.Next(static_cast<Pos>(p), [this](Pos at) { return FindByte(m_text, at, '?'); });
+    m_value.found = true;
+    m_value.start = static_cast<Pos>(p);
+    m_value.rawEnd = static_cast<Pos>(rawEnd);
+    m_value.hasQuery = query != kNone && query < rawEnd;
+    return m_value;
 }
 
-template <class Pos>
-void FastPass<Pos>::Kill(std::vector<Pos>& list, std::vector<bool>& dead, Pos at)
+// Whether "onmouseover" (any case) lies wholly within s..e. Windows are searched once:
+// anchors come in order, so what was searched before needs no second look.
+class MouseOverSearch
 {
-    const auto it = std::lower_bound(list.begin(), list.end(), at);
-    if (it != list.end() && *it == at)
-        dead[static_cast<std::size_t>(it - list.begin())] = true;
-}
-
-template <class Pos>
-int FastPass<Pos>::Run(std::string& out)
-{
-    const char* t = m_text.data();
-    // Decide every rewrite first, then build the new page once at its exact size: no
-    // growing buffer that briefly holds twice the page. A rewrite is remembered by
-    // where its short address lies in the page; it is lower-cased and escaped again
-    // when the page is built.
-    struct Rewrite
+public:
+    bool Within(std::string_view text, Pos s, Pos e)
     {
-        Pos tagEnd;
-        Pos addressAt;
-        Pos addressEnd; // raw bytes, line ends included
-    };
-    std::vector<Rewrite> rewrites;
-    std::size_t newSize = m_text.size();
-    for (std::size_t next = 0; next < m_anchors.size();) {
-        const Pos s = m_anchors[next++];
-        if (static_cast<std::size_t>(s) + 4 >= m_size)
-            break;
-        const Pos e = m_nextGt.Next(s, [this](Pos at) { return FindByte(at, '>'); });
-        if (e == kNone)
-            break;
+        constexpr std::size_t m = std::string_view("onmouseover").size();
+        const std::size_t end = static_cast<std::size_t>(e) + 1;
+        if (m_found != kNone && m_found >= s)
+            return m_found + m <= end;
+        const std::size_t from = std::max<std::size_t>(s, m_searched);
+        if (from + m > end)
+            return false;
+        const std::size_t hit = FindLower(text.substr(0, end), from, MouseOverSkips());
+        if (hit == std::string_view::npos) {
+            m_searched = end - m + 1; // no match starts before this
+            return false;
+        }
+        m_found = static_cast<Pos>(hit);
+        return true;
+    }
 
-        if (InsideComment(s, m_anchorCursor) || InsideScript(s))
-            continue;
-        const Pos nameAt = NextHref(s);
+private:
+    Pos m_found = kNone;
+    std::size_t m_searched = 0;
+};
+
+// What becomes of one anchor start, and why.
+enum class Verdict : std::uint8_t {
+    Rewrite,        // gets the handlers
+    InComment,      // inside "<!--" ... "-->"
+    InScript,       // inside a script element
+    InPhpCode,      // inside a PHP block (PHP pages)
+    PhpInTag,       // the tag holds "<?" (PHP pages)
+    QuotedTagEnd,   // the tag's first ">" lies inside a quoted value
+    NoHref,         // no "href=" before the tag's ">", or its value runs into the page's end
+    HrefPastTagEnd, // the href value closes after the tag's ">"
+    NoQuery,        // the href value holds no "?"
+    HasMouseOver,   // the tag has "onmouseover" already
+    QueryFirst,     // the href value starts with its "?": no short address
+    InRewrittenTag, // starts inside a tag just rewritten, which now holds the handlers
+};
+
+struct Decision
+{
+    Pos start;  // the "<" of "<a"
+    Pos tagEnd; // the tag's first ">"
+    Verdict verdict;
+    // For a rewrite: where the short address lies in the page (raw bytes, line ends
+    // included; it is lower-cased and escaped when the page is built), and its length
+    // once it is.
+    Pos addressAt = 0;
+    Pos addressEnd = 0;
+    std::size_t escapedSize = 0;
+};
+
+// The decide step: every anchor start of the page in order, with its verdict, reported
+// to a visitor; nothing is built here.
+class AnchorDecider
+{
+public:
+    AnchorDecider(std::string_view page, const PassOptions& options)
+        : m_text(page)
+        , m_php(options.php)
+        , m_markers(page, options.php)
+        , m_href(page)
+    {
+    }
+
+    template <class Visit>
+    void Decide(Visit&& visit)
+    {
+        const std::vector<Pos>& anchors = m_markers.anchors;
+        for (std::size_t next = 0; next < anchors.size();) {
+            const std::size_t index = next++;
+            const Pos s = anchors[index];
+            if (static_cast<std::size_t>(s) + 4 >= m_text.size())
+                return;
+            const Pos e = m_tagEnds.Next(s, [this](Pos at) { return FindByte(m_text, at, '>'); });
+            if (e == kNone)
+                return;
+            Decision decision{s, e, Verdict::Rewrite};
+            decision.verdict = Judge(index, e, decision);
+            visit(decision);
+            if (decision.verdict != Verdict::Rewrite)
+                continue;
+            m_markers.ReplaceTagEnd(m_text, e);
+            while (next < anchors.size() && anchors[next] <= e)
+                visit(Decision{anchors[next++], e, Verdict::InRewrittenTag});
+        }
+    }
+
+private:
+    Verdict Judge(std::size_t index, Pos e, Decision& decision)
+    {
+        const Pos s = m_markers.anchors[index];
+        if (m_anchorComments.Inside(m_markers, s))
+            return Verdict::InComment;
+        if (m_scripts.Inside(m_markers, s))
+            return Verdict::InScript;
+        if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
+            return Verdict::InPhpCode;
+        if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, e))
+            return Verdict::PhpInTag;
+        if (m_quotes.EndQuoted(m_text, m_markers.anchors, index, e))
+            return Verdict::QuotedTagEnd;
+        const Pos nameAt = m_href.NextName(s);
         if (nameAt == kNone || nameAt >= e)
-            continue;
-        HrefValue& href = ValueAt(nameAt);
+            return Verdict::NoHref;
+        HrefReader::Value& href = m_href.ValueAt(nameAt);
+        if (!href.found)
+            return Verdict::NoHref;
         // A value whose closing quote lies past the tag's first ">" is not this tag's:
         // inserting there would land inside the value.
-        if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery || HasMouseOver(s, e))
-            continue;
-        if (!href.measured) {
-            href.address = FindShortAddress(m_text.substr(href.start, href.rawEnd - href.start));
-            href.measured = true;
-        }
-        const ShortAddress& address = href.address;
+        if (href.rawEnd - 1 >= e)
+            return Verdict::HrefPastTagEnd;
+        if (!href.hasQuery)
+            return Verdict::NoQuery;
+        if (m_mouseOver.Within(m_text, s, e))
+            return Verdict::HasMouseOver;
+        const ShortAddress& address = m_href.Measure(href);
         if (!address.found)
-            continue;
-        rewrites.push_back(Rewrite{e, static_cast<Pos>(href.start + address.begin),
-                                   static_cast<Pos>(href.start + address.end)});
-        newSize += kInsertedBefore.size() + address.escaped + kInsertedAfter.size() - 1;
-        // The ">" is gone, and with it a "-->" or "</script>" it ended.
-        if (e >= 2 && t[e - 1] == '-' && t[e - 2] == '-')
-            Kill(m_closes, m_closeDead, e - 2);
-        if (e >= 8 && t[e - 8] == '<')
-            Kill(m_scriptEnds, m_scriptEndDead, e - 8);
-        // Anchor starts inside the rewritten tag now see its handlers: none can qualify.
-        while (next < m_anchors.size() && m_anchors[next] <= e)
-            ++next;
+            return Verdict::QueryFirst;
+        decision.addressAt = static_cast<Pos>(href.start + address.begin);
+        decision.addressEnd = static_cast<Pos>(href.start + address.end);
+        decision.escapedSize = address.escaped;
+        return Verdict::Rewrite;
     }
-    if (rewrites.empty())
-        return 0;
-    // The markers have done their work; give their memory back before the new page.
-    for (auto* list : {&m_anchors, &m_opens, &m_closes, &m_scripts, &m_scriptEnds})
-        std::vector<Pos>().swap(*list);
-    std::vector<bool>().swap(m_closeDead);
-    std::vector<bool>().swap(m_scriptEndDead);
+
+    std::string_view m_text;
+    bool m_php;
+    Markers m_markers;
+
+    // The tests, each with its own forward cursors.
+    CommentCursor m_anchorComments;
+    ScriptContext m_scripts;
+    PhpContext m_phpBlocks;
+    TagQuotes m_quotes;
+    HrefReader m_href;
+    MouseOverSearch m_mouseOver;
+    ForwardCache m_tagEnds; // the first ">" at or after an anchor start
+};
+
+// A rewrite as the build step needs it.
+struct Rewrite
+{
+    Pos tagEnd;
+    Pos addressAt;
+    Pos addressEnd;
+};
+
+// The build step: the new page, made once at its exact size, so no growing buffer
+// briefly holds twice the page.
+void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, std::size_t newSize,
+               std::string& out)
+{
+    const char* t = page.data();
     out.clear();
     out.reserve(newSize);
     const PlainBytes& plain = AddressBytes();
@@ -583,25 +826,33 @@ int FastPass<Pos>::Run(std::string& out)
         out += kInsertedAfter;
         copied = static_cast<std::size_t>(r.tagEnd) + 1;
     }
-    out.append(t + copied, m_text.size() - copied);
-    return static_cast<int>(rewrites.size());
+    out.append(t + copied, page.size() - copied);
 }
 
 } // namespace
 
-int LinkMaskPass(std::string& page)
+int LinkMaskPass(std::string& page, const PassOptions& options)
 {
+    if (page.size() >= kNone)
+        throw std::length_error("page of 4 GB or more");
+    // A rewrite is remembered by where its short address lies in the page.
+    std::vector<Rewrite> rewrites;
+    std::size_t newSize = page.size();
+    {
+        AnchorDecider decider(page, options);
+        decider.Decide([&](const Decision& d) {
+            if (d.verdict != Verdict::Rewrite)
+                return;
+            rewrites.push_back(Rewrite{d.tagEnd, d.addressAt, d.addressEnd});
+            newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
+        });
+    } // the markers have done their work: their memory goes back before the new page
+    if (rewrites.empty())
+        return 0;
     std::string out;
-    int count;
-    // 32-bit positions halve the index; the margin keeps position arithmetic such as
-    // at + 4 clear of the value that stands for "none".
-    if (page.size() < static_cast<std::size_t>(UINT32_MAX) - 16)
-        count = FastPass<std::uint32_t>(page).Run(out);
-    else
-        count = FastPass<std::uint64_t>(page).Run(out);
-    if (count > 0)
-        page.swap(out);
-    return count;
+    BuildPage(page, rewrites, newSize, out);
+    page.swap(out);
+    return static_cast<int>(rewrites.size());
 }
 
 } // namespace linkveil

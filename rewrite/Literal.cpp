@@ -1,7 +1,7 @@
 #include "rewrite/Literal.h"
 
 #include "rewrite/ByteRules.h"
-#include "rewrite/LinkMask.h"
+#include "rewrite/InsertedText.h"
 
 namespace linkveil::literal {
 
@@ -9,9 +9,12 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
+using rules::EndsScriptTagName;
+using rules::IsHtmlSpace;
 using rules::IsQuote;
 using rules::IsSeparator;
 using rules::IsTrimSpace;
+using rules::LowerCopy;
 
 std::string Trim(const std::string& text)
 {
@@ -105,6 +108,21 @@ bool IsInsideComment(std::string_view text, std::size_t pos)
     return end != npos && end > pos;
 }
 
+namespace {
+
+// A script end: "</script" followed by white space, "/" or ">", as browsers end a
+// script, and not inside a comment. The first at or after from, or npos.
+std::size_t FindScriptEnd(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = text.find("</script", from); at != npos; at = text.find("</script", at + 1)) {
+        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at))
+            return at;
+    }
+    return npos;
+}
+
+} // namespace
+
 bool IsInsideScript(std::string_view text, std::size_t pos)
 {
     std::size_t before = npos; // B
@@ -121,12 +139,52 @@ bool IsInsideScript(std::string_view text, std::size_t pos)
     if (before == npos)
         return false;
 
-    std::size_t end = text.find("</script>", before + 1);
-    while (end != npos && IsInsideComment(text, end))
-        end = text.find("</script>", end + 1);
+    const std::size_t end = FindScriptEnd(text, before + 1);
     if (end == npos || end <= pos)
         return false;
     return next == npos || end < next;
+}
+
+// PHP reads no markup: a block starts at any "<?" outside a block, comments and
+// scripts included, and ends at the first "?>" that starts two bytes after it or later
+// (so "<?>" does not close itself); a block never closed runs to the end of the text.
+bool IsInsidePhpBlock(std::string_view text, std::size_t pos)
+{
+    for (std::size_t open = text.find("<?"); open != npos && open < pos;) {
+        const std::size_t close = text.find("?>", open + 2);
+        if (close == npos || pos < close + 2)
+            return true;
+        open = text.find("<?", close + 2);
+    }
+    return false;
+}
+
+bool IsTagEndQuoted(std::string_view text, std::size_t s, std::size_t e)
+{
+    std::size_t p = s + 2;
+    while (p < e) {
+        if (text[p] != '=') {
+            ++p;
+            continue;
+        }
+        // An "=" opens a value: quoted when its first byte after any white space is a
+        // quote, else unquoted. Inside a value nothing counts until it ends.
+        ++p;
+        while (p < e && IsHtmlSpace(text[p]))
+            ++p;
+        if (p == e)
+            return false;
+        if (IsQuote(text[p])) {
+            const std::size_t close = text.find(text[p], p + 1);
+            if (close == npos || close > e)
+                return true;
+            p = close + 1;
+        } else {
+            while (p < e && !IsHtmlSpace(text[p]))
+                ++p;
+        }
+    }
+    return false;
 }
 
 bool MaskLinkTag(std::string& page, std::size_t s, std::size_t e, std::string_view hrefValue)
@@ -149,7 +207,7 @@ bool MaskLinkTag(std::string& page, std::size_t s, std::size_t e, std::string_vi
     return true;
 }
 
-int LinkMaskPass(std::string& page)
+int LinkMaskPass(std::string& page, const PassOptions& options)
 {
     int count = 0;
     std::size_t scan = 0;
@@ -170,7 +228,11 @@ int LinkMaskPass(std::string& page)
         if (e == npos)
             return count;
 
-        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s)) {
+        // In a PHP page, an anchor in PHP code or a tag that holds PHP (a template such
+        // as href="<?php echo $url ?>") is PHP's text, not markup.
+        const bool php = options.php
+            && (IsInsidePhpBlock(lower, s) || std::string_view(lower).substr(s, e - s).find("<?") != npos);
+        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s) && !php && !IsTagEndQuoted(lower, s, e)) {
             std::size_t valueStart = 0;
             std::size_t valueEnd = 0;
             const std::string href = ExtractAttributeValue(lower, "href=", s, e, &valueStart, &valueEnd);

@@ -3,13 +3,15 @@
 // Its cost grows with (anchors x page length); the program uses the fast engine,
 // which the tests hold byte for byte to this one.
 
+#include "rewrite/LinkMask.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace linkveil::literal {
 
-int LinkMaskPass(std::string& page);
+int LinkMaskPass(std::string& page, const PassOptions& options = {});
 
 // Rewrites the tag s..e (page[e] == '>') with handlers for hrefValue; false when the
 // tag already has a mouse-over handler or the value has no usable "?".
@@ -23,5 +25,12 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
 
 bool IsInsideComment(std::string_view text, std::size_t pos);
 bool IsInsideScript(std::string_view text, std::size_t pos);
+
+// Whether pos lies inside a PHP block: after its "<?", up to the ">" of its "?>".
+bool IsInsidePhpBlock(std::string_view text, std::size_t pos);
+
+// Whether the tag from the "<a" at s to its first ">" at e reaches that ">" inside a
+// quoted attribute value, read as browsers read values.
+bool IsTagEndQuoted(std::string_view text, std::size_t s, std::size_t e);
 
 } // namespace linkveil::literal

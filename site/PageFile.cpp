@@ -3,6 +3,7 @@
 #include "rewrite/LinkMask.h"
 #include "site/Messages.h"
 #include "site/PageRun.h"
+#include "site/Paths.h"
 #include "site/Reporter.h"
 
 #include <algorithm>
@@ -85,9 +86,7 @@ int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
             page.text = page.bytes.substr(0, zero);
             page.tailStart = zero;
         }
-        int count = 0;
-        count = LinkMaskPass(page.text);
-        return count;
+        return LinkMaskPass(page.text, PassOptions{ExtensionOfPath(path) == ".php"});
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
         return -1;

@@ -1,8 +1,9 @@
 #pragma once
 // Page texts made to trip the link masking engines: dense mixes of the pieces the
 // rules look at (anchor starts, separators and high bytes, "href=", quotes, ">", "?",
-// "/", comment and script markers, "onmouseover"). Shared by the differential test
-// and the fuzz target, which feeds its own bytes in as the choices.
+// "/", comment and script markers, script ends in every form, PHP block markers, values
+// with a ">" inside quotes, "onmouseover"). Shared by the differential test and the fuzz
+// target, which feeds its own bytes in as the choices.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,19 +17,30 @@ inline constexpr std::string_view kPagePieces[] = {
     "href", "=", "\"", "'", ">", "<", "?", "/", "//", "a", "x", "http://www.example.com", "http://ab",
     "go.php?id=7", "<!--", "-->", "<!-->", "--", "-", "!", "<script", "<SCRIPT>", "<script>", "</script>",
     "</script", "</SCRIPT>", "script", "onmouseover", "onMouseOver=", "\\", "&", "0123456789", "<a href=\"",
-    "<a href=x?y>", "<a href='http://www.example.com/p?q=1'>", "\0",
+    "<a href=x?y>", "<a href='http://www.example.com/p?q=1'>", std::string_view("\0", 1),
+    // Later shapes: PHP block markers, script ends as browsers read them, values with a
+    // ">" in quotes, values opened by "=" and a quote.
+    "<?", "?>", "<?php ", "<?=", "</script ", "</SCRIPT\t", "</script\n", "</script\f", "</script\r", "</script/",
+    "</ScRiPt ", "\f", "\v", "=\"", "='", " title=\"1 > 0\"", "<a =\"", "= \"",
 };
 inline constexpr std::size_t kPieceCount = sizeof(kPagePieces) / sizeof(kPagePieces[0]);
+static_assert(2 * kPieceCount <= 256, "a choice byte picks a piece, at twice the weight, or a raw byte");
 
-// Appends one piece per choice byte; choices beyond the pieces add that raw byte.
-inline std::string PageFromChoices(std::string_view choices)
+// The pieces before the script end forms, PHP markers and quoted ">" values: pages made
+// of these alone rarely hold the shapes the later rules read.
+inline constexpr std::size_t kEarlierPieceCount = 51;
+static_assert(kPagePieces[kEarlierPieceCount] == "<?");
+
+// Appends one piece per choice byte, from the first `pieces` pieces; choices beyond the
+// pieces add that raw byte.
+inline std::string PageFromChoices(std::string_view choices, std::size_t pieces = kPieceCount)
 {
     std::string page;
     for (unsigned char c : choices) {
-        if (c < kPieceCount)
+        if (c < pieces)
             page += kPagePieces[c];
-        else if (c < 2 * kPieceCount)
-            page += kPagePieces[c - kPieceCount]; // twice the weight for the pieces
+        else if (c < 2 * pieces)
+            page += kPagePieces[c - pieces]; // twice the weight for the pieces
         else
             page += static_cast<char>(c);
     }
@@ -51,19 +63,19 @@ public:
 
     // A page of up to maxPieces choices, drawn mostly from a few pieces so that
     // markers pile up the way they do in real trouble.
-    std::string Page(std::size_t maxPieces)
+    std::string Page(std::size_t maxPieces, std::size_t pieces = kPieceCount)
     {
         const std::size_t n = Next() % (maxPieces + 1);
         unsigned char palette[6];
         for (unsigned char& p : palette)
-            p = static_cast<unsigned char>(Next() % kPieceCount);
+            p = static_cast<unsigned char>(Next() % pieces);
         std::string choices;
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t r = Next();
             choices += (r % 4 != 0) ? static_cast<char>(palette[(r >> 2) % 6])
                                     : static_cast<char>(Next() % 256);
         }
-        return PageFromChoices(choices);
+        return PageFromChoices(choices, pieces);
     }
 
 private:

@@ -1,14 +1,19 @@
 // The program's engine against the literal reference on generated adversarial pages:
-// same count, same bytes, for every page.
+// same count, same bytes, for every page, as a PHP page and as an HTML page. And both
+// against the frozen earlier reference on every page that none of the later rules (PHP
+// blocks, browser-style script ends, quoted tag ends) can touch.
 
+#include "AdversarialPages.h"
+#include "FrozenReference.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
-#include "AdversarialPages.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
+using linkveil::PassOptions;
 using linkveil::testing::Choices;
 
 std::string Printable(const std::string& text)
@@ -26,17 +31,87 @@ std::string Printable(const std::string& text)
     return out;
 }
 
-::testing::AssertionResult SameAsReference(const std::string& page)
+struct Result
 {
-    std::string expected = page;
-    const int expectedCount = linkveil::literal::LinkMaskPass(expected);
-    std::string actual = page;
-    const int actualCount = linkveil::LinkMaskPass(actual);
-    if (actualCount == expectedCount && actual == expected)
+    int count;
+    std::string page;
+};
+
+::testing::AssertionResult Same(const std::string& page, const char* what, const Result& expected,
+                                const char* other, const Result& actual)
+{
+    if (actual.count == expected.count && actual.page == expected.page)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "page \"" << Printable(page) << "\"\n  reference " << expectedCount
-                                         << ": \"" << Printable(expected) << "\"\n  program   " << actualCount
-                                         << ": \"" << Printable(actual) << "\"";
+    return ::testing::AssertionFailure()
+        << "page \"" << Printable(page) << "\"\n  " << what << " " << expected.count << ": \""
+        << Printable(expected.page) << "\"\n  " << other << " " << actual.count << ": \""
+        << Printable(actual.page) << "\"";
+}
+
+template<class Engine> Result Run(Engine engine, const std::string& page, bool php)
+{
+    Result result {0, page};
+    result.count = engine(result.page, PassOptions {php});
+    return result;
+}
+
+Result RunLiteral(const std::string& page, bool php)
+{
+    return Run(&linkveil::literal::LinkMaskPass, page, php);
+}
+
+Result RunProgram(const std::string& page, bool php)
+{
+    return Run(&linkveil::LinkMaskPass, page, php);
+}
+
+::testing::AssertionResult SameAsReference(const std::string& page, bool php)
+{
+    return Same(page, php ? "reference (php)" : "reference", RunLiteral(page, php),
+                php ? "program (php)  " : "program  ", RunProgram(page, php));
+}
+
+Result RunFrozen(const std::string& page)
+{
+    Result result {0, page};
+    result.count = linkveil::frozen::LinkMaskPass(result.page);
+    return result;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+// Whether a page holds a shape that a later rule reads: in a PHP page a "<?"; a
+// "</script" that white space or "/" ends; an anchor tag whose first ">" lies inside a
+// quoted value; or one whose ">" ends a "</script>" (the earlier engines let a rewrite
+// of that tag end the script end; now "</script" and the inserted space still end it).
+bool HoldsLaterShapes(const std::string& page, bool php)
+{
+    const std::string lower = Lower(page);
+    if (php && lower.find("<?") != std::string::npos)
+        return true;
+    for (std::size_t at = lower.find("</script"); at != std::string::npos;
+         at = lower.find("</script", at + 1)) {
+        if (at + 8 < lower.size()
+            && std::string_view(" \t\n\f\r/").find(lower[at + 8]) != std::string_view::npos)
+            return true;
+    }
+    for (std::size_t s = lower.find("<a"); s != std::string::npos; s = lower.find("<a", s + 1)) {
+        if (s + 2 >= lower.size() || static_cast<signed char>(lower[s + 2]) > 32)
+            continue;
+        const std::size_t e = lower.find('>', s);
+        if (e == std::string::npos)
+            break;
+        if (linkveil::literal::IsTagEndQuoted(lower, s, e))
+            return true;
+        if (e >= 8 && lower.compare(e - 8, 9, "</script>") == 0)
+            return true;
+    }
+    return false;
 }
 
 struct Batch
@@ -56,28 +131,75 @@ TEST_P(DifferentialTest, ProgramEngineMatchesReference)
     int differences = 0;
     for (int k = 0; k < GetParam().pages && differences < 5; ++k) {
         const std::string page = choices.Page(GetParam().maxPieces);
-        const auto same = SameAsReference(page);
-        if (!same) {
-            ++differences;
-            ADD_FAILURE() << "seed " << GetParam().seed << " page " << k << "\n" << same.message();
+        for (bool php : {false, true}) {
+            const auto same = SameAsReference(page, php);
+            if (!same) {
+                ++differences;
+                ADD_FAILURE() << "seed " << GetParam().seed << " page " << k << "\n" << same.message();
+            }
         }
     }
 }
 
+// Where no later rule can apply, both engines give what the frozen reference gives, on
+// pages made of the generator's earlier pieces. The counts show the check is not vacuous:
+// most pages qualify, and on others the later rules do change the result.
+TEST_P(DifferentialTest, EnginesMatchFrozenReferenceWhereNoLaterRuleApplies)
+{
+    Choices choices(GetParam().seed);
+    int differences = 0;
+    int checked = 0;
+    int changedByLaterRules = 0;
+    const int runs = 2 * GetParam().pages;
+    for (int k = 0; k < GetParam().pages && differences < 5; ++k) {
+        const std::string page = choices.Page(GetParam().maxPieces, linkveil::testing::kEarlierPieceCount);
+        const Result frozen = RunFrozen(page);
+        for (bool php : {false, true}) {
+            const Result literal = RunLiteral(page, php);
+            if (HoldsLaterShapes(page, php)) {
+                changedByLaterRules += literal.page != frozen.page;
+                continue;
+            }
+            ++checked;
+            for (const auto& [name, result] :
+                 {std::pair {"reference", literal}, std::pair {"program", RunProgram(page, php)}}) {
+                const auto same = Same(page, "frozen", frozen, name, result);
+                if (!same) {
+                    ++differences;
+                    ADD_FAILURE() << "seed " << GetParam().seed << " page " << k << (php ? " (php)" : "")
+                                  << "\n"
+                                  << same.message();
+                }
+            }
+        }
+    }
+    std::printf(
+        "seed %llu: %d of %d runs without later shapes matched the frozen reference; later rules changed "
+        "%d others\n",
+        static_cast<unsigned long long>(GetParam().seed), checked, runs, changedByLaterRules);
+    EXPECT_GE(checked, runs / 10);
+}
+
 // Short pages in great number, and fewer long ones where rewrites pile up.
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTest,
-                         ::testing::Values(Batch{1, 40000, 12}, Batch{2, 40000, 24}, Batch{3, 20000, 48},
-                                           Batch{4, 4000, 200}, Batch{5, 400, 2000}));
+                         ::testing::Values(Batch {1, 40000, 12}, Batch {2, 40000, 24}, Batch {3, 20000, 48},
+                                           Batch {4, 4000, 200}, Batch {5, 400, 2000}));
 
 // Differences the generator and the fuzzer found once, kept as plain cases.
-const char* const kFoundPages[] = {
-    "<a href=x?y>",
+struct FoundPage
+{
+    const char* page;
+    bool php;
+};
+
+const FoundPage kFoundPages[] = {
+    {"<a href=x?y>", false},
 };
 
 TEST(DifferentialCases, FoundPagesMatchReference)
 {
-    for (const char* page : kFoundPages)
-        EXPECT_TRUE(SameAsReference(page));
+    for (const FoundPage& found : kFoundPages)
+        EXPECT_TRUE(SameAsReference(found.page, found.php));
 }
 
 } // namespace

@@ -1,7 +1,12 @@
+#include "rewrite/ByteRules.h"
+#include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -17,6 +22,7 @@ struct PassCase
     std::string input;
     std::string expected;
     int count;
+    bool php = false; // the page is named *.php
 };
 
 std::ostream& operator<<(std::ostream& os, const PassCase& c)
@@ -30,7 +36,14 @@ PassCase Same(const char* name, const std::string& page)
     return {name, page, page, 0};
 }
 
-using Engine = int (*)(std::string&);
+// The same row for a page named *.php.
+PassCase Php(PassCase c)
+{
+    c.php = true;
+    return c;
+}
+
+using Engine = int (*)(std::string&, const linkveil::PassOptions&);
 
 struct EngineCase
 {
@@ -44,6 +57,7 @@ const EngineCase kEngines[] = {
 };
 
 const std::string kTail = "</a> and more text";
+const std::string kScriptTail = "</a></script> and more text";
 
 const PassCase kCases[] = {
     {"workedExample", "<a href=\"http://www.example.com/buy.php?id=7\">Buy</a>",
@@ -103,8 +117,10 @@ const PassCase kCases[] = {
     // there: the comment or script then runs on and swallows the next anchor.
     {"rewriteEndsCommentCloseAtTagEnd", "<a href=x?y <!-- -->A<a href=p?q>B-->" + kTail,
      "<a href=x?y <!-- --" + Handlers("x") + "A<a href=p?q>B-->" + kTail, 1},
-    {"rewriteEndsScriptCloseAtTagEnd", "<a href=x?y <script </script>A<a href=p?q>B</script>" + kTail,
-     "<a href=x?y <script </script" + Handlers("x") + "A<a href=p?q>B</script>" + kTail, 1},
+    // A "</script>" whose ">" a rewrite replaces is followed by the inserted space, and a
+    // space ends a script as well: the script ends where it did.
+    {"rewriteKeepsScriptCloseAtTagEnd", "<a href=x?y <script </script>A<a href=p?q>B</script>" + kTail,
+     "<a href=x?y <script </script" + Handlers("x") + "A<a href=p?q" + Handlers("p") + "B</script>" + kTail, 2},
     // ...and a script start inside the comment so lengthened no longer counts.
     {"scriptStartSwallowedByLengthenedComment", "<a href=x?y <!-- -->A<script>B-->C<a href=p?q>D</script>" + kTail,
      "<a href=x?y <!-- --" + Handlers("x") + "A<script>B-->C<a href=p?q" + Handlers("p") + "D</script>" + kTail, 2},
@@ -112,6 +128,81 @@ const PassCase kCases[] = {
     {"anchorInsideRewrittenTag", "<a href=x?y <a href=p?q>" + kTail,
      "<a href=x?y <a href=p?q" + Handlers("x") + kTail, 1},
     {"manyAnchorStartsOneTag", "<a <a\t<a href=x?y>" + kTail, "<a <a\t<a href=x?y" + Handlers("x") + kTail, 1},
+
+    // PHP pages: PHP code and tags holding PHP are PHP's text, not markup.
+    Php(Same("phpEchoedAnchor", "<?php echo '<a href=\"go.php?id=1\">Buy</a>'; ?>\n")),
+    {"phpEchoedAnchorInHtmlPage", "<?php echo '<a href=\"go.php?id=1\">Buy</a>'; ?>\n",
+     "<?php echo '<a href=\"go.php?id=1\"" + Handlers("go.php") + "Buy</a>'; ?>\n", 1},
+    Php(Same("phpTemplateInHref", "<a href=go.php?id=<?=$id?>>x" + kTail)),
+    {"phpTemplateInHrefInHtmlPage", "<a href=go.php?id=<?=$id?>>x" + kTail,
+     "<a href=go.php?id=<?=$id?" + Handlers("go.php") + ">x" + kTail, 1},
+    Php(Same("phpTemplateInQuotedHref", "<a href=\"<?php echo $url ?>\">x" + kTail)),
+    Php({"phpAnchorAfterBlock", "<?php include 'h.php'; ?>\n<a href=\"go.php?id=1\">x" + kTail,
+         "<?php include 'h.php'; ?>\n<a href=\"go.php?id=1\"" + Handlers("go.php") + "x" + kTail, 1}),
+    Php(Same("phpBlockNeverClosed", "<?php $a = 1;\n<a href=\"go.php?id=1\">x" + kTail)),
+    // "<?>" does not close itself: the block runs on to the next "?>".
+    Php(Same("phpOpenDoesNotCloseItself", "<?><a href=\"go.php?id=1\">x</a> ?>" + kTail)),
+    Php({"phpShortestBlock", "<?" "?><a href=\"go.php?id=1\">x" + kTail,
+         "<?" "?><a href=\"go.php?id=1\"" + Handlers("go.php") + "x" + kTail, 1}),
+    // PHP reads no markup: a block starts inside a comment or a script just the same.
+    Php(Same("phpBlockStartsInComment", "<!-- <?php --> <a href=\"go.php?id=1\">x</a> ?>" + kTail)),
+    Php(Same("phpBlockStartsInScript", "<script>s = '<?';</script><a href=\"go.php?id=1\">x</a> ?>" + kTail)),
+    // A "<?" inside a block opens nothing, not even "<?>": the first "?>" ends the block.
+    Php({"phpOpenInsideBlock", "<? a <?><a href=\"go.php?id=1\">x" + kTail,
+         "<? a <?><a href=\"go.php?id=1\"" + Handlers("go.php") + "x" + kTail, 1}),
+    // A "?>" inside a PHP string ends the block here, though not in PHP: beyond a text scan.
+    Php({"phpCloseInStringEndsBlock", "<?php echo '?><a href=\"go.php?id=1\">x</a>';" + kTail,
+         "<?php echo '?><a href=\"go.php?id=1\"" + Handlers("go.php") + "x</a>';" + kTail, 1}),
+    {"phpBlockInHtmlPage", "<?php $a = 1; <a href=\"go.php?id=1\">x" + kTail,
+     "<?php $a = 1; <a href=\"go.php?id=1\"" + Handlers("go.php") + "x" + kTail, 1},
+
+    // Script ends as browsers read them: "</script" and white space, "/" or ">". (Each
+    // page holds a "</script>" after its anchor too: ending only there, the script would
+    // hold the anchor.)
+    Same("inScriptClosedWithSpace",
+         "<script>document.write('<a href=\"go.php?i=1\">x</a>');</script >" + kTail),
+    {"scriptEndSpace", "<script>s()</script ><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script ><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndTab", "<script>s()</script\t><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script\t><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndLineFeed", "<script>s()</script\n><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script\n><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndFormFeed", "<script>s()</script\f><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script\f><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndCarriageReturn", "<script>s()</script\r><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script\r><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndSlash", "<script>s()</script/><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<script>s()</script/><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    {"scriptEndUpperCase", "<SCRIPT>s()</SCRIPT LANG=x><a href=\"go.php?i=1\">x" + kScriptTail,
+     "<SCRIPT>s()</SCRIPT LANG=x><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kScriptTail, 1},
+    // A vertical tab or a longer name is no end; the script runs on to its "</script>".
+    Same("scriptEndVerticalTabIsNone", "<script>s()</script\v><a href=\"go.php?i=1\">x</a></script>" + kTail),
+    Same("scriptEndLongerNameIsNone", "<script>s()</scripts><a href=\"go.php?i=1\">x</a></script>" + kTail),
+    // "</script" as the page's last bytes ends nothing: the script is never closed.
+    {"scriptEndAtPageEndIsNone", "<script><a href=\"go.php?i=1\">x</a></script",
+     "<script><a href=\"go.php?i=1\"" + Handlers("go.php") + "x</a></script", 1},
+    Same("scriptEndInCommentPassedOver",
+         "<script> <!-- </script > --> <a href=\"go.php?i=1\">x</a></script>" + kTail),
+
+    // A tag whose first ">" lies inside a quoted value is not cut there.
+    Same("quotedGreaterThan", "<a href=\"https://shop.example/i?id=1\" title=\"1 > 0\">Buy" + kTail),
+    Same("singleQuotedGreaterThan", "<a href='go.php?i=1' title='a>b'>x" + kTail),
+    Same("quotedGreaterThanAfterSpacedEquals", "<a href=\"go.php?i=1\" title = \"a>b\">x" + kTail),
+    Same("quotedGreaterThanAfterLineEnd", "<a href=\"go.php?i=1\" title=\r\n'a>b'>x" + kTail),
+    // Inside an unquoted value a quote opens nothing: browsers end this tag at its ">".
+    {"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">x" + kTail,
+     "<a href=go.php?q=\"a" + Handlers("go.php") + "b\">x" + kTail, 1},
+    // A quote that no "=" opens is no value.
+    {"quoteWithoutEquals", "<a \"x href=go.php?i=1>y" + kTail,
+     "<a \"x href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    {"quotesClosedBeforeTagEnd", "<a title=\"a'b\" href=\"go.php?i=1\">x" + kTail,
+     "<a title=\"a'b\" href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    // The first "<a" reads its "=\"" to the tag's ">" inside a value; the second reads
+    // it as text and its tag is rewritten.
+    {"equalsQuoteThenAnchor", "<a =\"<a href=x?y>" + kTail, "<a =\"<a href=x?y" + Handlers("x") + kTail, 1},
+    {"equalsQuoteTwiceThenAnchor", "<a =\"<a =\"<a href=x?y>" + kTail,
+     "<a =\"<a =\"<a href=x?y" + Handlers("x") + kTail, 1},
+    Same("equalsQuoteRunQuotedToTheEnd", "<a =\"<a =\"<a =\">" + kTail),
 };
 
 class LinkMaskPass : public ::testing::TestWithParam<std::tuple<EngineCase, PassCase>>
@@ -122,7 +213,7 @@ TEST_P(LinkMaskPass, rewritesAsExpected)
 {
     const auto& [engine, c] = GetParam();
     std::string page = c.input;
-    EXPECT_EQ(engine.run(page), c.count);
+    EXPECT_EQ(engine.run(page, {c.php}), c.count);
     EXPECT_EQ(page, c.expected);
 }
 
@@ -130,9 +221,9 @@ TEST_P(LinkMaskPass, secondRunChangesNothing)
 {
     const auto& [engine, c] = GetParam();
     std::string page = c.input;
-    engine.run(page);
+    engine.run(page, {c.php});
     const std::string once = page;
-    EXPECT_EQ(engine.run(page), 0);
+    EXPECT_EQ(engine.run(page, {c.php}), 0);
     EXPECT_EQ(page, once);
 }
 
@@ -161,7 +252,25 @@ TEST(LinkMaskPassLength, anchorAfterRewrittenOneIsFoundAtShiftedPosition)
 
 TEST(LowerAscii, mapsOnlyAsciiLetters)
 {
-    EXPECT_EQ(linkveil::LowerCopy("AZaz@[\xC3\x89\xC0\xDE"), "azaz@[\xC3\x89\xC0\xDE");
+    EXPECT_EQ(linkveil::rules::LowerCopy("AZaz@[\xC3\x89\xC0\xDE"), "azaz@[\xC3\x89\xC0\xDE");
+}
+
+// Each view stays valid after the byte it was made from is gone.
+TEST(EscapedByte, textOutlivesItsArgument)
+{
+    std::vector<std::string_view> views;
+    for (int c = 0; c < 256; ++c)
+        views.push_back(linkveil::EscapedByte(static_cast<char>(c)));
+    const std::map<char, std::string_view> escaped
+        = {{'\\', "\\\\"}, {'\'', "\\'"}, {'"', "&quot;"}, {'<', "&lt;"}, {'>', "&gt;"}};
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const auto it = escaped.find(byte);
+        if (it != escaped.end())
+            EXPECT_EQ(views[c], it->second) << c;
+        else
+            EXPECT_EQ(views[c], std::string(1, byte)) << c;
+    }
 }
 
 TEST(EscapeShortAddress, ordinaryAddressUnchanged)

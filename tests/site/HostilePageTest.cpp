@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PageOutOfMemory,
 
 // The engine's hostile pages as files: the page on disk ends up as worked out by hand, and
 // a page with nothing to rewrite is not written at all.
-class HostilePageFile : public ::testing::TestWithParam<linkveil::testing::HostilePage>
+class HostilePageFile : public ::testing::TestWithParam<const linkveil::testing::HostilePage*>
 {
 protected:
     linkveil::testing::TempTree m_tree;
@@ -201,24 +201,25 @@ protected:
 
 TEST_P(HostilePageFile, isRewrittenAsWorkedOut)
 {
-    const auto& c = GetParam();
-    m_tree.file("page.htm", c.page);
-    const std::string file = m_tree.path("page.htm");
+    const auto& c = *GetParam();
+    const std::string name = c.php ? "page.php" : "page.htm";
+    m_tree.file(name, c.page);
+    const std::string file = m_tree.path(name);
     const auto before = fs::last_write_time(file);
     linkveil::testing::RecordingReporter reporter;
 
     EXPECT_EQ(ProcessPageFile(file, reporter), c.count);
 
     EXPECT_EQ(reporter.transcript(), "");
-    const std::string after = m_tree.read("page.htm");
+    const std::string after = m_tree.read(name);
     EXPECT_TRUE(after == c.expected) << "page differs; sizes " << after.size() << " and " << c.expected.size();
     if (c.count == 0) {
         EXPECT_EQ(fs::last_write_time(file), before) << "a page with nothing to rewrite was written";
     }
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string>{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePages()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePageRows()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Page texts built to be hard on the engine: long runs of tag starts, comment starts and
-// script starts. Each comes with its result worked out by hand from the rules, not by
-// running an engine, so the engine tests and the page file tests share one table.
+// Page texts built to be hard on the engine: long runs of tag starts, comment starts,
+// script starts and ends, PHP block starts and values opened by "=\"". Each comes with
+// its result worked out by hand from the rules, not by running an engine, so the engine
+// tests and the page file tests share one table.
 
 #include <cstddef>
 #include <ostream>
@@ -16,6 +17,7 @@ namespace linkveil::testing {
 constexpr std::size_t kRunBytes = 1 << 20;
 constexpr std::size_t kAnchorRunBytes = 1 << 20;
 constexpr std::size_t kScriptNesting = 10000;
+constexpr std::size_t kEqualsQuoteRun = 100000;
 
 struct HostilePage
 {
@@ -23,12 +25,17 @@ struct HostilePage
     std::string page;
     std::string expected;
     int count;
+    bool php = false; // a page named *.php
 };
 
 // Failures name the row instead of dumping a megabyte.
 inline void PrintTo(const HostilePage& c, std::ostream* os)
 {
     *os << c.name;
+}
+inline void PrintTo(const HostilePage* c, std::ostream* os)
+{
+    *os << c->name;
 }
 
 // The text that ends a rewritten anchor whose short address is `shortAddress`.
@@ -47,7 +54,7 @@ inline std::string Repeat(const std::string& unit, std::size_t bytes)
     return text;
 }
 
-inline std::vector<HostilePage> HostilePages()
+inline std::vector<HostilePage> BuildHostilePages()
 {
     const std::string anchor = "<a href=\"go.php?i=1\">x</a> end";
     const std::string masked = "<a href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a> end";
@@ -56,6 +63,13 @@ inline std::vector<HostilePage> HostilePages()
     const std::string scriptStarts = Repeat("<script", kScriptNesting * 7);
     const std::string openScripts = Repeat("<script>", kScriptNesting * 8);
     const std::string closeScripts = Repeat("</script>", kScriptNesting * 9);
+    const std::string spaceCloses
+        = Repeat("</script </SCRIPT\t</script\n</script\f</script\r</script/", kScriptNesting * 9);
+    const std::string pairedSpaceScripts = Repeat("<script>s()</script >", kRunBytes);
+    const std::string equalsQuotes = Repeat("<a =\"", kEqualsQuoteRun * 5);
+    const std::string phpOpens = Repeat("<?", kRunBytes);
+    // An even number of "<?>", so they pair up.
+    const std::string phpShortOpens = Repeat("<?><?>", kRunBytes);
 
     // Every "<a href=x?y>" is an anchor with the short address "x", except the last: its
     // value ends at the text's last byte, and two bytes must follow a value's end.
@@ -90,7 +104,49 @@ inline std::vector<HostilePage> HostilePages()
         {"nestedScriptsClosedBeforeAnchor", openScripts + closeScripts + anchor, openScripts + closeScripts + masked,
          1},
         {"allQueryAnchors", queryPage, queryMasked, static_cast<int>(queryTags) - 1},
+
+        // Script ends of every form a browser takes, in a row, each after the anchor; the
+        // nearest script start before the anchor is closed after it.
+        {"nestedScriptsClosedWithSpacesAfterAnchor", openScripts + anchor + spaceCloses,
+         openScripts + anchor + spaceCloses, 0},
+        // Every script closed by "</script " before the anchor.
+        {"scriptsClosedWithSpacesBeforeAnchor", pairedSpaceScripts + anchor, pairedSpaceScripts + masked, 1},
+
+        // "<a =\"" 100,000 times, one tag: each "<a" reads the values the others open from
+        // its own start. Those that end outside a value find no "href=" in the tag; the
+        // others end inside one. All are left alone, and so is the ">" they share; the
+        // anchor after is rewritten.
+        {"equalsQuoteRunThenAnchor", equalsQuotes + ">" + anchor, equalsQuotes + ">" + masked, 1},
+        // The same run ending in an anchor's own tag: the first "<a" whose reading ends
+        // outside a value takes the "href=x?y" of the tag, the rest lie inside its rewrite.
+        {"equalsQuoteRunIntoAnchor", equalsQuotes + "<a href=x?y>" + "</a> end",
+         equalsQuotes + "<a href=x?y" + MaskedEnd("x") + "</a> end", 1},
+
+        // PHP pages. A megabyte of "<?": one block, never closed, holds the anchor.
+        {"phpOpensNeverClosed", phpOpens + anchor, phpOpens + anchor, 0, true},
+        // "<?>" pairs: the "?>" of each second one closes the block the first opened.
+        {"phpShortOpenPairsClosed", phpShortOpens + anchor, phpShortOpens + masked, 1, true},
+        // One more "<?>" opens a block that nothing closes.
+        {"phpShortOpenLeftOpen", phpShortOpens + "<?>" + anchor, phpShortOpens + "<?>" + anchor, 0, true},
+        // Outside PHP pages the same text is only text.
+        {"phpOpensInHtmlPage", phpOpens + anchor, phpOpens + masked, 1},
     };
+}
+
+// The table, built once per process: tens of megabytes, so test suites take their rows by
+// pointer rather than copying them into every case.
+inline const std::vector<HostilePage>& HostilePages()
+{
+    static const std::vector<HostilePage> pages = BuildHostilePages();
+    return pages;
+}
+
+inline std::vector<const HostilePage*> HostilePageRows()
+{
+    std::vector<const HostilePage*> rows;
+    for (const HostilePage& page : HostilePages())
+        rows.push_back(&page);
+    return rows;
 }
 
 } // namespace linkveil::testing

@@ -1,0 +1,239 @@
+// The reference engine as it stood before PHP pages, browser-style script ends and
+// quoted tag ends were honoured, kept word for word (with the few helpers it used) so
+// that later changes to the reference cannot move it. The differential tests hold the
+// engines to it on every page where none of those rules can apply.
+
+#include "FrozenReference.h"
+
+#include <string_view>
+
+namespace linkveil::frozen {
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return static_cast<signed char>(c) <= 32;
+}
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+bool IsTrimSpace(char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+std::string LowerCopy(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+std::string InsertedText(std::string_view shortAddress)
+{
+    std::string text = " onMouseOver=\"window.status='";
+    for (char c : shortAddress) {
+        switch (c) {
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\'':
+            text += "\\'";
+            break;
+        case '"':
+            text += "&quot;";
+            break;
+        case '<':
+            text += "&lt;";
+            break;
+        case '>':
+            text += "&gt;";
+            break;
+        default:
+            text += c;
+        }
+    }
+    text += "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
+    return text;
+}
+
+constexpr auto npos = std::string_view::npos;
+
+std::string Trim(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsTrimSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsTrimSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string CleanValue(std::string_view raw)
+{
+    std::string text;
+    text.reserve(raw.size());
+    for (char c : raw) {
+        if (c != '\r' && c != '\n')
+            text += c;
+    }
+    text = Trim(text);
+    if (text.size() > 1 && IsQuote(text.front()) && IsQuote(text.back()))
+        text = text.substr(1, text.size() - 2);
+    text = Trim(text);
+    if (text.empty())
+        text = "\"\"";
+    return text;
+}
+
+} // namespace
+
+std::string ExtractAttributeValue(std::string_view text, std::string_view name, std::size_t searchStart,
+                                  std::size_t limit, std::size_t* valueStart, std::size_t* valueEnd)
+{
+    const std::size_t L = text.size();
+    const std::size_t n = name.size();
+    const std::size_t i = text.find(name, searchStart);
+    if (i == npos || i >= limit)
+        return {};
+    if (i + n + 4 >= L)
+        return {};
+
+    std::size_t p = i + n;
+    for (;;) {
+        if (p + 2 >= L)
+            return {};
+        if (!IsSeparator(text[p]))
+            break;
+        ++p;
+    }
+
+    std::size_t e = p;
+    std::size_t rawEnd; // one past the raw value
+    if (IsQuote(text[p])) {
+        e = p + 1;
+        for (;;) {
+            if (e + 2 >= L)
+                return {};
+            if (text[e] == text[p])
+                break;
+            ++e;
+        }
+        rawEnd = e + 1;
+    } else {
+        for (;;) {
+            if (e + 2 >= L)
+                return {};
+            if (text[e] == ' ' || text[e] == '>')
+                break;
+            ++e;
+        }
+        rawEnd = e;
+    }
+
+    if (valueStart)
+        *valueStart = p;
+    if (valueEnd)
+        *valueEnd = rawEnd - 1; // p - 1 for an empty unquoted value
+    return CleanValue(text.substr(p, rawEnd - p));
+}
+
+bool IsInsideComment(std::string_view text, std::size_t pos)
+{
+    if (pos == 0)
+        return false;
+    // The last "<!--" that begins before pos.
+    const std::size_t start = text.rfind("<!--", pos - 1);
+    if (start == npos)
+        return false;
+    const std::size_t end = text.find("-->", start + 1);
+    return end != npos && end > pos;
+}
+
+bool IsInsideScript(std::string_view text, std::size_t pos)
+{
+    std::size_t before = npos; // B
+    std::size_t next = npos; // N
+    for (std::size_t at = text.find("<script"); at != npos; at = text.find("<script", at + 1)) {
+        if (IsInsideComment(text, at))
+            continue;
+        if (at >= pos) {
+            next = at;
+            break;
+        }
+        before = at;
+    }
+    if (before == npos)
+        return false;
+
+    std::size_t end = text.find("</script>", before + 1);
+    while (end != npos && IsInsideComment(text, end))
+        end = text.find("</script>", end + 1);
+    if (end == npos || end <= pos)
+        return false;
+    return next == npos || end < next;
+}
+
+bool MaskLinkTag(std::string& page, std::size_t s, std::size_t e, std::string_view hrefValue)
+{
+    const std::string tag = page.substr(s, e - s + 1);
+    if (LowerCopy(tag).find("onmouseover") != std::string::npos)
+        return false;
+
+    const std::size_t q = hrefValue.find('?');
+    if (q == npos || q < 1)
+        return false;
+    std::string_view shortAddress = hrefValue.substr(0, q);
+    const std::size_t h = hrefValue.size() > 10 ? hrefValue.find('/', 10) : npos;
+    if (h != npos && h < q)
+        shortAddress = hrefValue.substr(0, h);
+
+    std::string newTag = tag.substr(0, tag.size() - 1);
+    newTag += InsertedText(shortAddress);
+    page = page.substr(0, s) + newTag + page.substr(e + 1);
+    return true;
+}
+
+int LinkMaskPass(std::string& page)
+{
+    int count = 0;
+    std::size_t scan = 0;
+    for (;;) {
+        const std::string lower = LowerCopy(page);
+        const std::size_t L = lower.size();
+
+        std::size_t s;
+        for (;;) {
+            s = lower.find("<a", scan);
+            if (s == npos || s + 4 >= L)
+                return count;
+            if (IsSeparator(lower[s + 2]))
+                break;
+            scan = s + 1;
+        }
+        const std::size_t e = lower.find('>', s);
+        if (e == npos)
+            return count;
+
+        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s)) {
+            std::size_t valueStart = 0;
+            std::size_t valueEnd = 0;
+            const std::string href = ExtractAttributeValue(lower, "href=", s, e, &valueStart, &valueEnd);
+            // A value whose closing quote lies past the tag's first ">" is not this tag's:
+            // inserting there would land inside the value.
+            if (!href.empty() && valueEnd < e && href.find('?') != std::string::npos) {
+                if (MaskLinkTag(page, s, e, href))
+                    ++count;
+            }
+        }
+        scan = s + 1;
+    }
+}
+
+} // namespace linkveil::frozen
