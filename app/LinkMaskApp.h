@@ -3,11 +3,25 @@
 // name its settings store, and the font all its windows share.
 
 #include <QApplication>
+#include <QProxyStyle>
 
 namespace linkveil {
 
 inline constexpr char kApplicationName[] = "Linkveil";
 inline constexpr char kApplicationVersion[] = "1.0";
+
+// The platform's style with one change: buttons of dialog boxes show their words only. The
+// stock pictures some desktop themes put there (a green arrow beside "OK" in the file
+// dialog's own boxes) match nothing else in the program.
+class CPlainButtonsStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
 
 class CLinkMaskApp : public QApplication
 {
