@@ -262,11 +262,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<FolderLister> MakeFolderLister()
-{
-    return std::make_unique<FileSystemLister>();
-}
-
 bool SiteEntryLess(const std::string& a, const std::string& b)
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -284,7 +279,7 @@ bool SiteEntryLess(const std::string& a, const std::string& b)
 SiteFileList::SiteFileList(Reporter& reporter, int maxEntries, std::unique_ptr<FolderLister> lister)
     : m_reporter(reporter)
     , m_maxEntries(maxEntries)
-    , m_lister(lister ? std::move(lister) : MakeFolderLister())
+    , m_lister(lister ? std::move(lister) : std::make_unique<FileSystemLister>())
 {
 }
 
