@@ -2,13 +2,15 @@
 // The one application object: the program's name, version and organisation, which also
 // name its settings store, and the font all its windows share.
 
+#include "Version.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 
 namespace linkveil {
 
 inline constexpr char kApplicationName[] = "Linkveil";
-inline constexpr char kApplicationVersion[] = "1.0";
+inline constexpr char kApplicationVersion[] = LINKVEIL_VERSION;
 
 // The platform's style with one change: buttons of dialog boxes show their words only. The
 // stock pictures some desktop themes put there (a green arrow beside "OK" in the file

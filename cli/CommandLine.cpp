@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "Version.h"
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "site/Messages.h"
@@ -190,7 +191,7 @@ int RunCommandLine(int argc, char** argv)
 
     Output output;
     if (settings.help || settings.version) {
-        output.write(settings.help ? HelpText() : std::string(kProgram) + " 1.0\n");
+        output.write(settings.help ? HelpText() : std::string(kProgram) + " " + kVersion + "\n");
         return output.reportLoss() ? kExitFailed : kExitCompleted;
     }
     if (settings.pages.empty())

@@ -650,23 +650,6 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
     return Process(path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
-{
-    std::string bytes;
-    std::string reason;
-    bool read = false;
-    try {
-        read = ReadBytes(fs::path(path), bytes, reason);
-    } catch (const std::bad_alloc&) {
-        reason = messages::kOutOfMemory;
-    }
-    if (!read) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
     const fs::path target = WriteTarget(path);
@@ -786,21 +769,6 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
             return Skipped(messages::kSkippedOutsideLink);
     }
     return ProcessPlace(page, path, s.reporter, s.options, s.seen);
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
-{
-    OpenPage page;
-    const int error = PlaceOf(path, page.place);
-    std::string reason = error != 0 ? Reason(error) : OpenForReading(page);
-    std::string bytes;
-    if (reason.empty())
-        reason = ReadOpenPage(page, bytes);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)

@@ -2,7 +2,6 @@
 // Moving one page file between disk and the engine. Paths are native 8-bit byte strings.
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace linkveil {
@@ -28,10 +27,6 @@ struct PageFileOptions
     // Called at each step a write reaches, with the page's path as given.
     std::function<void(WriteStep step, const std::string& path)> writeStep;
 };
-
-// The whole file, or nothing after "Unable to read file: %s". Only regular files
-// (or links to them) are opened, so a FIFO or device never blocks.
-std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter);
 
 // Replaces the file with `bytes` so that it is all old or all new at any moment. False
 // after "Failed to write file %s"; the old file is then untouched.

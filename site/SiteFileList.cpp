@@ -23,7 +23,8 @@ namespace linkveil {
 
 namespace {
 
-// An item of this name is never listed, whether file or folder.
+// An item of this name is never listed, whether file or folder. The odd name is kept
+// letter for letter: sites set up for this program already hide items from the walk with it.
 constexpr char kIgnoredName[] = "ziuwguywvrgsad.dat";
 
 unsigned char SortKey(char c)
@@ -261,11 +262,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<FolderLister> MakeFolderLister()
-{
-    return std::make_unique<FileSystemLister>();
-}
-
 bool SiteEntryLess(const std::string& a, const std::string& b)
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -283,7 +279,7 @@ bool SiteEntryLess(const std::string& a, const std::string& b)
 SiteFileList::SiteFileList(Reporter& reporter, int maxEntries, std::unique_ptr<FolderLister> lister)
     : m_reporter(reporter)
     , m_maxEntries(maxEntries)
-    , m_lister(lister ? std::move(lister) : MakeFolderLister())
+    , m_lister(lister ? std::move(lister) : std::make_unique<FileSystemLister>())
 {
 }
 
@@ -338,7 +334,9 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
     if (IsIgnoredName(item.name))
         return true;
     // Tested against the site root, not the folder being searched: a folder "b" anywhere
-    // in the site is left out, with its contents, when <site root>b/b exists.
+    // in the site is left out, with its contents, when <site root>b/b exists. Odd, but kept
+    // as it is: existing sites rely on it, and a fairer test would make runs rewrite pages
+    // they have always left alone.
     if (isFolder && m_lister->Exists(item.name + kSeparator + item.name))
         return true;
 

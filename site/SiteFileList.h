@@ -46,9 +46,6 @@ public:
     virtual bool Exists(const std::string& relative) = 0;
 };
 
-// The file system's folders, opened one below the other, so that no path length limit applies.
-std::unique_ptr<FolderLister> MakeFolderLister();
-
 // The entry order: bytes compared unsigned after mapping A-Z to a-z, the separator compared
 // as a backslash, so every platform sorts a site alike. Paths equal in that order fall back
 // to their raw bytes, so case-sensitive file systems still get one fixed order.

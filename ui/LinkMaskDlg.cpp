@@ -249,6 +249,9 @@ void CLinkMaskDlg::UpdateData(bool saveAndValidate)
         m_wholeSite = m_wholeSiteBox->isChecked() ? 1 : 0;
         return;
     }
+    // A check box knows three states, 0 to 2 (2: neither ticked nor clear), so only values
+    // outside them are reset: a stored 5 becomes 0 and the next Update stores 0, while a
+    // stored 2 is kept and shows ticked, as any value but 0 does here.
     if (m_wholeSite < 0 || m_wholeSite > 2)
         m_wholeSite = 0;
     m_wholeSiteBox->setChecked(m_wholeSite != 0);

@@ -55,14 +55,16 @@ wait_for "Terms=1 in the settings" terms_stored
 main_shown() { has_windows 1 && [ "$(xdotool search --onlyvisible --name '^Linkveil$' | head -1)" != "$terms" ]; }
 wait_for "the main dialog" main_shown
 main=$(xdotool search --onlyvisible --name '^Linkveil$' | head -1)
-sleep 0.5 # let the first paint finish before the picture is taken
+# The first paint, for the picture only: neither xdotool nor the file system can tell when
+# it is done; what follows needs the window mapped, and it is.
+sleep 0.5
 import -window "$main" "$shots/e2e-main.png"
 
 # 3. Tab from Help past Select File and the check box to Update, and press it.
 xdotool windowfocus --sync "$main"
 xdotool key Tab Tab Tab space
 wait_for "the summary box" has_windows 2
-sleep 0.3
+sleep 0.3 # its first paint, for the picture only (as above)
 import -window root "$shots/e2e-summary.png"
 summary=$(xdotool search --onlyvisible --name '^Linkveil$' | grep -v "^$main\$" | head -1)
 [ "$(window_width "$summary")" -lt "$(window_width "$main")" ] || fail "the second window is not a message box"
