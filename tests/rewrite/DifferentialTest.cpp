@@ -7,9 +7,9 @@
 
 #include "AdversarialPages.h"
 #include "FrozenReference.h"
-#include "ModeSets.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
+#include "support/ModeSets.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

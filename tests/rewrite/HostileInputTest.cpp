@@ -2,9 +2,9 @@
 // hand, and a second run over the output changes nothing. With every link mode on, the same
 // pages keep the modes' rules.
 
-#include "ModeSets.h"
 #include "rewrite/LinkMask.h"
 #include "support/HostilePages.h"
+#include "support/ModeSets.h"
 
 #include <gtest/gtest.h>
 
