@@ -78,11 +78,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("fast-php/" + name).c_str(), [&page](benchmark::State& s) {
             RunEngine(s, page, &linkveil::LinkMaskPass, {true});
         })->Unit(benchmark::kMicrosecond);
-        // The link modes, each against the default pass on the same page (a redirect page for
-        // every absolute address, named as the site layer would, from a hash).
+        // The link modes, each against the default pass on the same page. Redirect links get
+        // one fixed href, so the rows time the engine alone: naming the pages (a hash of each
+        // address, the map) is the site layer's work.
         for (const linkveil::testing::ModeSet& modes : linkveil::testing::kModeSets) {
-            const linkveil::PassOptions options
-                = linkveil::testing::OptionsFor(modes, false, &linkveil::testing::AlwaysRedirect);
+            const linkveil::PassOptions options = linkveil::testing::OptionsFor(
+                modes, false, [](std::string_view) -> std::optional<std::string> { return "go/x-1.html"; });
             benchmark::RegisterBenchmark(("fast-" + std::string(modes.name) + "/" + name).c_str(),
                                          [&page, options](benchmark::State& s) {
                                              RunEngine(s, page, &linkveil::LinkMaskPass, options);

@@ -737,6 +737,9 @@ public:
     {
     }
 
+    // Every anchor start the page holds: as many decisions as Decide makes at most.
+    std::size_t AnchorCount() const { return m_markers.anchors.size(); }
+
     template <class Visit>
     void Decide(Visit&& visit)
     {
@@ -872,19 +875,39 @@ struct Rewrite
     Pos extra = kNone; // the modes' changes to the tag, when it has any: an index in Extras
 };
 
-// What the modes change in one tag. A masked anchor keeps the handlers it has; the block
-// goes in front of them.
+// What the modes change in one tag, by positions. A masked anchor keeps the handlers it
+// has; the block goes in front of them.
 struct Extra
 {
-    modes::TakenAnchor anchor;
-    modes::ModeEdit edit;
-    bool masked = false;
+    Pos insertAt;
+    Pos fullBegin;
+    Pos fullEnd;
+    Pos shortBegin;
+    Pos shortEnd;
+    Pos relQuoteAt;
+    Pos redirect; // an index in the redirect values, or kNone
+    char quote;
+    modes::HrefChange href;
+    modes::RelChange rel;
+    bool masked;
+
+    modes::TakenAnchor Anchor() const
+    {
+        modes::TakenAnchor a;
+        a.insertAt = insertAt;
+        a.fullBegin = fullBegin;
+        a.fullEnd = fullEnd;
+        a.quote = quote;
+        a.shortBegin = shortBegin;
+        a.shortEnd = shortEnd;
+        return a;
+    }
 };
 
 // The build step: the new page, made once at its exact size, so no growing buffer
 // briefly holds twice the page.
 void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, const std::vector<Extra>& extras,
-               std::size_t newSize, std::string& out)
+               const std::vector<std::string>& redirects, std::size_t newSize, std::string& out)
 {
     const char* t = page.data();
     out.clear();
@@ -892,7 +915,8 @@ void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, cons
     const PlainBytes& plain = AddressBytes();
     std::size_t copied = 0; // page bytes already placed
     const auto copyTo = [&](std::size_t at) {
-        out.append(t + copied, at - copied);
+        if (at != copied)
+            out.append(t + copied, at - copied);
         copied = at;
     };
     for (const Rewrite& r : rewrites) {
@@ -900,23 +924,23 @@ void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, cons
             // The changes inside the tag, in page order: " sponsored" at the end of a rel
             // value and the new href value on either side of each other, then the block.
             const Extra& x = extras[r.extra];
-            const modes::TakenAnchor& a = x.anchor;
-            const bool merged = x.edit.rel == modes::RelChange::Merged;
-            if (merged && x.edit.relQuoteAt < a.fullBegin) {
-                copyTo(x.edit.relQuoteAt);
+            const modes::TakenAnchor a = x.Anchor();
+            const bool merged = x.rel == modes::RelChange::Merged;
+            if (merged && x.relQuoteAt < x.fullBegin) {
+                copyTo(x.relQuoteAt);
                 out += modes::kRelToken;
             }
-            if (x.edit.href != modes::HrefChange::Kept) {
-                copyTo(a.fullBegin);
-                modes::AppendHref(out, page, a, x.edit);
-                copied = a.fullEnd;
+            if (x.href != modes::HrefChange::Kept) {
+                copyTo(x.fullBegin);
+                modes::AppendHref(out, page, a, x.href, x.redirect == kNone ? std::string_view() : redirects[x.redirect]);
+                copied = x.fullEnd;
             }
-            if (merged && x.edit.relQuoteAt > a.fullBegin) {
-                copyTo(x.edit.relQuoteAt);
+            if (merged && x.relQuoteAt > x.fullBegin) {
+                copyTo(x.relQuoteAt);
                 out += modes::kRelToken;
             }
-            copyTo(a.insertAt);
-            modes::AppendBlock(out, page, a, x.edit);
+            copyTo(x.insertAt);
+            modes::AppendBlock(out, page, a, x.href, x.rel);
             if (x.masked)
                 continue;
         }
@@ -959,9 +983,13 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
     // changes by their positions, too.
     std::vector<Rewrite> rewrites;
     std::vector<Extra> extras;
+    std::vector<std::string> redirects;
     std::size_t newSize = page.size();
     {
         AnchorDecider decider(page, options);
+        rewrites.reserve(decider.AnchorCount());
+        if (modes::Enabled(options))
+            extras.reserve(decider.AnchorCount());
         decider.Decide([&](const Decision& d) {
             const bool masked = d.verdict == Verdict::Masked;
             if (d.verdict != Verdict::Rewrite && !masked)
@@ -969,11 +997,20 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
             Rewrite rewrite{d.tagEnd, d.addressAt, d.addressEnd};
             if (d.edit && d.edit->Changes()) {
                 const modes::TakenAnchor& a = *d.taken;
-                newSize += modes::BlockSize(a, *d.edit) + modes::HrefSize(page, a, *d.edit)
-                    - (a.fullEnd - a.fullBegin)
-                    + (d.edit->rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
+                modes::ModeEdit& edit = *d.edit;
+                newSize += modes::BlockSize(a, edit.href, edit.rel)
+                    + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
+                    + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
+                Pos redirect = kNone;
+                if (edit.href == modes::HrefChange::Redirect) {
+                    redirect = static_cast<Pos>(redirects.size());
+                    redirects.push_back(std::move(edit.redirect));
+                }
                 rewrite.extra = static_cast<Pos>(extras.size());
-                extras.push_back(Extra{a, std::move(*d.edit), masked});
+                extras.push_back(Extra{static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
+                                       static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
+                                       static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt), redirect,
+                                       a.quote, edit.href, edit.rel, masked});
             } else if (masked) {
                 return; // nothing to add to what the tag has
             }
@@ -985,7 +1022,7 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
     if (rewrites.empty())
         return 0;
     std::string out;
-    BuildPage(page, rewrites, extras, newSize, out);
+    BuildPage(page, rewrites, extras, redirects, newSize, out);
     page.swap(out);
     return static_cast<int>(rewrites.size());
 }

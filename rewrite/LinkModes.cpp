@@ -2,6 +2,8 @@
 
 #include "rewrite/ByteRules.h"
 
+#include <cstring>
+
 namespace linkveil::modes {
 
 namespace {
@@ -9,22 +11,15 @@ namespace {
 using rules::IsHtmlSpace;
 using rules::LowerAscii;
 
-// Whether text holds `lower` (lower case) anywhere, compared in lower case.
-bool ContainsLower(std::string_view text, std::string_view lower)
-{
-    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
-        std::size_t k = 0;
-        while (k < lower.size() && LowerAscii(text[at + k]) == lower[k])
-            ++k;
-        if (k == lower.size())
-            return true;
-    }
-    return false;
-}
-
 bool EqualsLower(std::string_view text, std::string_view lower)
 {
-    return text.size() == lower.size() && ContainsLower(text, lower);
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t k = 0; k < lower.size(); ++k) {
+        if (LowerAscii(text[k]) != lower[k])
+            return false;
+    }
+    return true;
 }
 
 // An attribute as a browser reads it; positions in the page.
@@ -44,22 +39,33 @@ struct TagReading
     bool endsOutsideValue = false; // a space at the end would start a new attribute
     Attribute href;                // the first attribute named href, the one browsers use
     Attribute rel;                 // the first named rel
+    bool carriesBlock = false;     // an attribute named data-lv-...
+    bool ownHandler = false;       // an onmousedown or onclick attribute
 };
 
 // Reads a start tag's attributes as browsers do, from just after its name up to `end`
-// (exclusive; no ">" before it), and keeps the first href and rel.
-TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t end)
+// (exclusive; no ">" before it): the first href and rel, and the names that matter. A
+// quoted value known to close at knownEnd (the pass found its first quote) is not read
+// again.
+TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t end, std::size_t knownBegin,
+                          std::size_t knownEnd)
 {
-    enum State { kBeforeName, kName, kAfterName, kBeforeValue, kDouble, kSingle, kUnquoted, kAfterQuoted };
+    enum State { kBeforeName, kName, kAfterName, kBeforeValue, kQuoted, kUnquoted };
     TagReading reading;
     Attribute current;
     State state = kBeforeName;
 
-    const auto finishName = [&](std::size_t at) { current.nameEnd = at; };
     const auto finishAttribute = [&] {
         const std::string_view name = text.substr(current.nameAt, current.nameEnd - current.nameAt);
-        Attribute* slot = EqualsLower(name, "href") ? &reading.href : EqualsLower(name, "rel") ? &reading.rel
-                                                                                               : nullptr;
+        Attribute* slot = nullptr;
+        switch (name.size()) {
+        case 3: slot = EqualsLower(name, "rel") ? &reading.rel : nullptr; break;
+        case 4: slot = EqualsLower(name, "href") ? &reading.href : nullptr; break;
+        case 7: reading.ownHandler |= EqualsLower(name, "onclick"); break;
+        case 11: reading.ownHandler |= EqualsLower(name, "onmousedown"); break;
+        default: break;
+        }
+        reading.carriesBlock |= name.size() > kBlockMark.size() && EqualsLower(name.substr(0, kBlockMark.size()), kBlockMark);
         if (slot && !slot->found) {
             *slot = current;
             slot->found = true;
@@ -75,23 +81,20 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
         const char c = text[k];
         switch (state) {
         case kBeforeName:
-        case kAfterQuoted:
-            // After a quoted value anything but white space or "/" starts the next name.
-            if (IsHtmlSpace(c) || c == '/')
-                state = kBeforeName;
-            else
-                startName(k); // "=" here starts a name, as in browsers
+            // White space and "/" part attributes; anything else, "=" too, starts a name.
+            if (!IsHtmlSpace(c) && c != '/')
+                startName(k);
             break;
         case kName:
             if (IsHtmlSpace(c)) {
-                finishName(k);
+                current.nameEnd = k;
                 state = kAfterName;
             } else if (c == '/') {
-                finishName(k);
+                current.nameEnd = k;
                 finishAttribute();
                 state = kBeforeName;
             } else if (c == '=') {
-                finishName(k);
+                current.nameEnd = k;
                 state = kBeforeValue;
             }
             break;
@@ -99,12 +102,12 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
             // A name and white space: an "=" may still give it a value.
             if (c == '=') {
                 state = kBeforeValue;
-            } else if (c == '/') {
-                finishAttribute();
-                state = kBeforeName;
             } else if (!IsHtmlSpace(c)) {
                 finishAttribute();
-                startName(k);
+                if (c == '/')
+                    state = kBeforeName;
+                else
+                    startName(k);
             }
             break;
         case kBeforeValue:
@@ -114,18 +117,26 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
             if (c == '"' || c == '\'') {
                 current.quote = c;
                 current.valueBegin = k + 1;
-                state = c == '"' ? kDouble : kSingle;
+                const void* close = k + 1 == knownBegin ? text.data() + knownEnd
+                                                        : std::memchr(text.data() + k + 1, c, end - k - 1);
+                if (!close) {
+                    state = kQuoted;
+                    k = end;
+                    break;
+                }
+                k = static_cast<std::size_t>(static_cast<const char*>(close) - text.data());
+                current.valueEnd = k;
+                finishAttribute();
+                // After a quoted value anything but white space or "/" starts the next name.
+                if (k + 1 < end && !IsHtmlSpace(text[k + 1]) && text[k + 1] != '/') {
+                    ++k;
+                    startName(k);
+                } else {
+                    state = kBeforeName;
+                }
             } else {
                 current.valueBegin = k;
                 state = kUnquoted;
-            }
-            break;
-        case kDouble:
-        case kSingle:
-            if (c == current.quote) {
-                current.valueEnd = k;
-                finishAttribute();
-                state = kAfterQuoted;
             }
             break;
         case kUnquoted:
@@ -135,13 +146,14 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
                 state = kBeforeName;
             }
             break;
+        case kQuoted: break;
         }
     }
     // A space at `end` ends a name or an unquoted value; inside quotes it would not, and
     // after "=" it would let the next attribute be read as this one's value.
     switch (state) {
     case kName:
-        finishName(end);
+        current.nameEnd = end;
         finishAttribute();
         break;
     case kAfterName: finishAttribute(); break;
@@ -149,10 +161,9 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
         current.valueEnd = end;
         finishAttribute();
         break;
-    case kDouble:
-    case kSingle:
+    case kQuoted:
     case kBeforeValue: return reading;
-    default: break;
+    case kBeforeName: break;
     }
     reading.endsOutsideValue = true;
     return reading;
@@ -188,14 +199,55 @@ bool IsAbsolute(std::string_view address)
     return startsWith("http:") || startsWith("https:") || startsWith("//");
 }
 
-// A replacement href must read the same in any quote style and make no markup.
+// A replacement href must read the same in any quote style and make no markup: no white
+// space or other control, no quote, "<", ">" or "`".
+struct UnsafeBytes
+{
+    bool unsafe[256];
+};
+
+constexpr UnsafeBytes kUnsafeInHref = [] {
+    UnsafeBytes table{};
+    for (int c = 0; c <= 0x20; ++c)
+        table.unsafe[c] = true;
+    for (unsigned char c : std::string_view("\x7F\"'<>`"))
+        table.unsafe[c] = true;
+    return table;
+}();
+
+// The short-link block around the full address, for each quote style (none, '"', '\''), so
+// it is written in three appends.
+struct ShortParts
+{
+    std::string before[3];
+    std::string after[3];
+};
+
+const ShortParts& ShortBlockParts()
+{
+    static const ShortParts parts = [] {
+        ShortParts p;
+        const char* quotes[3] = {"", "\"", "'"};
+        for (int k = 0; k < 3; ++k) {
+            p.before[k] = std::string(kShortFullName) + quotes[k];
+            p.after[k] = quotes[k] + std::string(kShortHandlers);
+        }
+        return p;
+    }();
+    return parts;
+}
+
+int QuoteIndex(char quote)
+{
+    return quote == '"' ? 1 : quote == '\'' ? 2 : 0;
+}
+
 bool IsSafeHref(std::string_view value)
 {
     if (value.empty())
         return false;
     for (char c : value) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`')
+        if (kUnsafeInHref.unsafe[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -217,22 +269,23 @@ bool PrecededByTagEnd(std::string_view text, std::size_t start)
 ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOptions& options)
 {
     ModeEdit edit;
-    const std::string_view tag = text.substr(anchor.start, anchor.insertAt - anchor.start);
-    if (ContainsLower(tag, kBlockMark)) {
-        edit.notes |= kCarriesBlock;
-        return edit;
-    }
     // Only where a browser reads the tag as the pass does: a tag of its own, "<a" and white
     // space, its end outside any value, and the pass's href the one browsers use.
     if (!PrecededByTagEnd(text, anchor.start) || !IsHtmlSpace(text[anchor.start + 2])) {
         edit.notes |= kReadOtherwise;
         return edit;
     }
-    const TagReading reading = ReadAttributes(text, anchor.start + 2, anchor.insertAt);
+    const TagReading reading = ReadAttributes(text, anchor.start + 2, anchor.insertAt,
+                                              anchor.quote ? anchor.fullBegin : std::string_view::npos,
+                                              anchor.fullEnd);
     const Attribute& href = reading.href;
     if (!reading.endsOutsideValue || !href.found || href.nameAt != anchor.nameAt || !href.hasValue
         || href.quote != anchor.quote || href.valueBegin != anchor.fullBegin || href.valueEnd != anchor.fullEnd) {
         edit.notes |= kReadOtherwise;
+        return edit;
+    }
+    if (reading.carriesBlock) {
+        edit.notes |= kCarriesBlock;
         return edit;
     }
 
@@ -267,7 +320,7 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
     if (edit.href == HrefChange::Kept && options.shortLinks) {
         if (markup)
             edit.notes |= kMarkupInAddress;
-        else if (ContainsLower(tag, "onmousedown") || ContainsLower(tag, "onclick"))
+        else if (reading.ownHandler)
             edit.notes |= kOwnHandler;
         else
             edit.href = HrefChange::Short;
@@ -275,10 +328,10 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
     return edit;
 }
 
-std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit)
+std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href, std::string_view redirect)
 {
-    switch (edit.href) {
-    case HrefChange::Redirect: return edit.redirect.size();
+    switch (href) {
+    case HrefChange::Redirect: return redirect.size();
     case HrefChange::Short: {
         std::size_t size = 0;
         for (std::size_t k = anchor.shortBegin; k < anchor.shortEnd; ++k)
@@ -290,16 +343,20 @@ std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, const Mod
     return anchor.fullEnd - anchor.fullBegin;
 }
 
-void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit)
+void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                std::string_view redirect)
 {
-    switch (edit.href) {
-    case HrefChange::Redirect: out += edit.redirect; return;
+    switch (href) {
+    case HrefChange::Redirect: out += redirect; return;
     case HrefChange::Short:
         // The short address's own bytes, case kept; line ends, which browsers drop from an
         // address anyway, are left out.
-        for (std::size_t k = anchor.shortBegin; k < anchor.shortEnd; ++k) {
-            if (text[k] != '\r' && text[k] != '\n')
-                out += text[k];
+        for (std::size_t k = anchor.shortBegin; k < anchor.shortEnd;) {
+            std::size_t run = k;
+            while (run < anchor.shortEnd && text[run] != '\r' && text[run] != '\n')
+                ++run;
+            out.append(text, k, run - k);
+            k = run + 1;
         }
         return;
     case HrefChange::Kept: break;
@@ -307,36 +364,32 @@ void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anch
     out.append(text, anchor.fullBegin, anchor.fullEnd - anchor.fullBegin);
 }
 
-std::size_t BlockSize(const TakenAnchor& anchor, const ModeEdit& edit)
+std::size_t BlockSize(const TakenAnchor& anchor, HrefChange href, RelChange rel)
 {
-    std::size_t size = edit.rel == RelChange::Added ? kRelAdded.size()
-        : edit.rel == RelChange::Merged             ? kRelMerged.size()
-                                                    : 0;
-    if (edit.href == HrefChange::Short)
+    std::size_t size = rel == RelChange::Added ? kRelAdded.size() : rel == RelChange::Merged ? kRelMerged.size() : 0;
+    if (href == HrefChange::Short)
         size += kShortFullName.size() + (anchor.quote ? 2 : 0) + (anchor.fullEnd - anchor.fullBegin)
             + kShortHandlers.size();
-    else if (edit.href == HrefChange::Redirect)
+    else if (href == HrefChange::Redirect)
         size += kRedirectMarker.size();
     return size;
 }
 
-void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit)
+void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href, RelChange rel)
 {
-    if (edit.rel == RelChange::Added)
+    if (rel == RelChange::Added)
         out += kRelAdded;
-    else if (edit.rel == RelChange::Merged)
+    else if (rel == RelChange::Merged)
         out += kRelMerged;
-    if (edit.href == HrefChange::Short) {
+    if (href == HrefChange::Short) {
         // The full address exactly as written, in the quote style it was written in: it
         // holds no such quote (unquoted: no white space), so it reads back the same.
-        out += kShortFullName;
-        if (anchor.quote)
-            out += anchor.quote;
+        const ShortParts& parts = ShortBlockParts();
+        const int quote = QuoteIndex(anchor.quote);
+        out += parts.before[quote];
         out.append(text, anchor.fullBegin, anchor.fullEnd - anchor.fullBegin);
-        if (anchor.quote)
-            out += anchor.quote;
-        out += kShortHandlers;
-    } else if (edit.href == HrefChange::Redirect) {
+        out += parts.after[quote];
+    } else if (href == HrefChange::Redirect) {
         out += kRedirectMarker;
     }
 }

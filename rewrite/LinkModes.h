@@ -25,13 +25,14 @@ inline constexpr std::string_view kRelMerged = " data-lv-rel=\"merged\"";
 inline constexpr std::string_view kRelToken = " sponsored"; // appended inside an existing rel value
 inline constexpr std::string_view kShortFullName = " data-lv-href=";
 // Fixed text, no address in it: mouse down puts the full address into href for every
-// button; mouse up, click and the context menu put it there too and the short one back
-// once the browser has taken the address.
+// button (and remembers the short one); mouse up, click and the context menu do the same
+// through it (an inline handler finds the element's own onmousedown first, and calls it
+// with the element as `this`) and put the short one back once the browser has taken the
+// address.
 inline constexpr std::string_view kShortHandlers
-    = " onMouseDown=\"var a=this;if(a.lvShort==null)a.lvShort=a.getAttribute('href');a.href=a.dataset.lvHref;"
+    = " onMouseDown=\"var a=this;a.lvShort=a.lvShort||a.getAttribute('href');a.href=a.dataset.lvHref;"
       "if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})\""
-      " onMouseUp=\"this.onmousedown(event)\" onClick=\"this.onmousedown(event)\""
-      " onContextMenu=\"this.onmousedown(event)\"";
+      " onMouseUp=\"onmousedown(event)\" onClick=\"onmousedown(event)\" onContextMenu=\"onmousedown(event)\"";
 inline constexpr std::string_view kRedirectMarker = " data-lv-redirect";
 // A tag holding this (any case) carries a block from an earlier run.
 inline constexpr std::string_view kBlockMark = "data-lv-";
@@ -88,12 +89,13 @@ bool PrecededByTagEnd(std::string_view text, std::size_t start);
 // before start back to the nearest "<" or ">"; calls options.redirect at most once.
 ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOptions& options);
 
-// The new href value (R itself when kept), and its size.
-std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit);
-void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit);
+// The new href value (R itself when kept; `redirect` for a redirect), and its size.
+std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href, std::string_view redirect);
+void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                std::string_view redirect);
 
 // The block that goes at insertAt, and its size.
-std::size_t BlockSize(const TakenAnchor& anchor, const ModeEdit& edit);
-void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, const ModeEdit& edit);
+std::size_t BlockSize(const TakenAnchor& anchor, HrefChange href, RelChange rel);
+void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href, RelChange rel);
 
 } // namespace linkveil::modes

@@ -288,9 +288,9 @@ int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::
     if (!fresh && !edit.Changes())
         return 0;
     std::string block;
-    modes::AppendBlock(block, page, anchor, edit);
+    modes::AppendBlock(block, page, anchor, edit.href, edit.rel);
     std::string newHref;
-    modes::AppendHref(newHref, page, anchor, edit);
+    modes::AppendHref(newHref, page, anchor, edit.href, edit.redirect);
 
     // From the tag's end backwards, so that each position still holds when its turn comes.
     if (fresh)

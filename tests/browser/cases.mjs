@@ -24,10 +24,10 @@ const statusHandlers = (short) =>
 // What --short-links puts before them: the full address, and the handlers that put it back.
 const shortBlock = (full, quote = '"') =>
     ` data-lv-href=${quote}${full}${quote}` +
-    ` onMouseDown="var a=this;if(a.lvShort==null)a.lvShort=a.getAttribute('href');a.href=a.dataset.lvHref;` +
+    ` onMouseDown="var a=this;a.lvShort=a.lvShort||a.getAttribute('href');a.href=a.dataset.lvHref;` +
     `if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})"` +
-    ` onMouseUp="this.onmousedown(event)" onClick="this.onmousedown(event)"` +
-    ` onContextMenu="this.onmousedown(event)"`;
+    ` onMouseUp="onmousedown(event)" onClick="onmousedown(event)"` +
+    ` onContextMenu="onmousedown(event)"`;
 
 const everyWay = ['left', 'middle', 'ctrl', 'enter', 'noscript'];
 // Short links need scripts: every way but the scripts-off one, the context menu, and a drag

@@ -21,9 +21,9 @@ using linkveil::testing::MaskedEnd;
 
 // The bytes, spelled out as the README gives them.
 const std::string kShortHandlers
-    = " onMouseDown=\"var a=this;if(a.lvShort==null)a.lvShort=a.getAttribute('href');a.href=a.dataset.lvHref;"
-      "if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})\" onMouseUp=\"this.onmousedown(event)\""
-      " onClick=\"this.onmousedown(event)\" onContextMenu=\"this.onmousedown(event)\"";
+    = " onMouseDown=\"var a=this;a.lvShort=a.lvShort||a.getAttribute('href');a.href=a.dataset.lvHref;"
+      "if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})\" onMouseUp=\"onmousedown(event)\""
+      " onClick=\"onmousedown(event)\" onContextMenu=\"onmousedown(event)\"";
 const std::string kRelAdded = " rel=\"sponsored\" data-lv-rel=\"added\"";
 const std::string kRelMerged = " data-lv-rel=\"merged\"";
 const std::string kRedirected = " data-lv-redirect";
@@ -142,6 +142,11 @@ const ModeCase kCases[] = {
     // Own mouse-down or click handlers: the href stays, any letter case.
     HandlersOnly("shortOwnOnclick", kShort, "<a href=\"go.php?i=1\" onclick=\"track()\"", "go.php"),
     HandlersOnly("shortOwnMouseDownUpperCase", kShort, "<a ONMOUSEDOWN=\"track()\" href=\"go.php?i=1\"", "go.php"),
+    // Handlers are attributes: the words elsewhere are no handlers.
+    {"shortHandlerNamesInValues", kShort, "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php?i=1\">x</a>",
+     "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
+         + "x</a>",
+     1},
     // A block of an earlier run, or anything named data-lv-: nothing added.
     HandlersOnly("shortCarriesBlockMark", kShort, "<a href=\"go.php?i=1\" data-lv-note=\"x\"", "go.php"),
     // Where a browser reads the tag otherwise than the pass: handlers only.
