@@ -10,7 +10,6 @@
 #include "support/ModeSets.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

@@ -26,6 +26,17 @@
 //   ">" only. Every tag still looked at after a rewrite lies wholly to its right, in
 //   original text.
 //
+// With the link modes on:
+// - A taken anchor's changes stay inside its tag: a new href value (a part of the old one,
+//   or the site layer's, neither holding "<" or ">"), " sponsored" inside a rel value, and
+//   a block in front of the handlers with no "<", no ">" and no "?" that a ">" follows.
+//   The old value is replaced only when it holds no "<" (it never holds a ">"). So no
+//   marker is made or lost, and every later decision is still made on original text.
+// - A tag that already ends with the handlers ("masked") is taken only at the first "<a"
+//   of its tag, so each tag is compared with them once. The modes read each taken tag once
+//   more (its attributes, as browsers read them) and the text back from its "<a" to the
+//   nearest "<" or ">", which for consecutive anchors never overlaps.
+//
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
 // quote test reads a tag from its "<a": once for the first anchor asked about, and
@@ -502,14 +513,18 @@ private:
     static State Step(State state, char c)
     {
         switch (state) {
-        case kOutside: return c == '=' ? kAfterEquals : kOutside;
+        case kOutside:
+            return c == '=' ? kAfterEquals : kOutside;
         case kAfterEquals:
             if (IsHtmlSpace(c))
                 return kAfterEquals;
             return c == '"' ? kInDouble : c == '\'' ? kInSingle : kInUnquoted;
-        case kInDouble: return c == '"' ? kOutside : kInDouble;
-        case kInSingle: return c == '\'' ? kOutside : kInSingle;
-        default: return IsHtmlSpace(c) ? kOutside : kInUnquoted;
+        case kInDouble:
+            return c == '"' ? kOutside : kInDouble;
+        case kInSingle:
+            return c == '\'' ? kOutside : kInSingle;
+        default:
+            return IsHtmlSpace(c) ? kOutside : kInUnquoted;
         }
     }
 
@@ -689,20 +704,20 @@ bool InsertedTextAt(std::string_view text, std::size_t at, Pos addressAt, Pos ad
 
 // What becomes of one anchor start, and why.
 enum class Verdict : std::uint8_t {
-    Rewrite,        // gets the handlers
-    InComment,      // inside "<!--" ... "-->"
-    InScript,       // inside a script element
-    InPhpCode,      // inside a PHP block (PHP pages)
-    PhpInTag,       // the tag holds "<?" (PHP pages)
-    QuotedTagEnd,   // the tag's first ">" lies inside a quoted value
-    NoHref,         // no "href=" before the tag's ">", or its value runs into the page's end
+    Rewrite, // gets the handlers
+    InComment, // inside "<!--" ... "-->"
+    InScript, // inside a script element
+    InPhpCode, // inside a PHP block (PHP pages)
+    PhpInTag, // the tag holds "<?" (PHP pages)
+    QuotedTagEnd, // the tag's first ">" lies inside a quoted value
+    NoHref, // no "href=" before the tag's ">", or its value runs into the page's end
     HrefPastTagEnd, // the href value closes after the tag's ">"
-    NoQuery,        // the href value holds no "?"
-    HasMouseOver,   // the tag has "onmouseover" already
-    QueryFirst,     // the href value starts with its "?": no short address
+    NoQuery, // the href value holds no "?"
+    HasMouseOver, // the tag has "onmouseover" already
+    QueryFirst, // the href value starts with its "?": no short address
     InRewrittenTag, // starts inside a tag just rewritten, which now holds the handlers
-    Masked,         // with the modes on: the tag ends with exactly the handlers for its own
-                    // href (an earlier run without modes); taken as the anchor it was
+    Masked, // with the modes on: the tag ends with exactly the handlers for its own
+            // href (an earlier run without modes); taken as the anchor it was
 };
 
 struct Decision
@@ -796,7 +811,8 @@ private:
             return Verdict::NoQuery;
         const Pos mouseOver = m_mouseOver.First(m_text, s, e);
         if (mouseOver != kNone)
-            return m_modes && IsMasked(s, e, mouseOver, nameAt, href) ? Verdict::Masked : Verdict::HasMouseOver;
+            return m_modes && IsMasked(s, e, mouseOver, nameAt, href) ? Verdict::Masked
+                                                                      : Verdict::HasMouseOver;
         const ShortAddress& address = m_href.Measure(href);
         if (!address.found)
             return Verdict::QueryFirst;
@@ -932,7 +948,8 @@ void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, cons
             }
             if (x.href != modes::HrefChange::Kept) {
                 copyTo(x.fullBegin);
-                modes::AppendHref(out, page, a, x.href, x.redirect == kNone ? std::string_view() : redirects[x.redirect]);
+                modes::AppendHref(out, page, a, x.href,
+                                  x.redirect == kNone ? std::string_view() : redirects[x.redirect]);
                 copied = x.fullEnd;
             }
             if (merged && x.relQuoteAt > x.fullBegin) {
@@ -994,7 +1011,7 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
             const bool masked = d.verdict == Verdict::Masked;
             if (d.verdict != Verdict::Rewrite && !masked)
                 return;
-            Rewrite rewrite{d.tagEnd, d.addressAt, d.addressEnd};
+            Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
             if (d.edit && d.edit->Changes()) {
                 const modes::TakenAnchor& a = *d.taken;
                 modes::ModeEdit& edit = *d.edit;
@@ -1007,10 +1024,10 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
                     redirects.push_back(std::move(edit.redirect));
                 }
                 rewrite.extra = static_cast<Pos>(extras.size());
-                extras.push_back(Extra{static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
-                                       static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
-                                       static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt), redirect,
-                                       a.quote, edit.href, edit.rel, masked});
+                extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
+                                        static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
+                                        static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt),
+                                        redirect, a.quote, edit.href, edit.rel, masked});
             } else if (masked) {
                 return; // nothing to add to what the tag has
             }

@@ -37,10 +37,10 @@ struct Attribute
 struct TagReading
 {
     bool endsOutsideValue = false; // a space at the end would start a new attribute
-    Attribute href;                // the first attribute named href, the one browsers use
-    Attribute rel;                 // the first named rel
-    bool carriesBlock = false;     // an attribute named data-lv-...
-    bool ownHandler = false;       // an onmousedown or onclick attribute
+    Attribute href; // the first attribute named href, the one browsers use
+    Attribute rel; // the first named rel
+    bool carriesBlock = false; // an attribute named data-lv-...
+    bool ownHandler = false; // an onmousedown or onclick attribute
 };
 
 // Reads a start tag's attributes as browsers do, from just after its name up to `end`
@@ -59,20 +59,30 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
         const std::string_view name = text.substr(current.nameAt, current.nameEnd - current.nameAt);
         Attribute* slot = nullptr;
         switch (name.size()) {
-        case 3: slot = EqualsLower(name, "rel") ? &reading.rel : nullptr; break;
-        case 4: slot = EqualsLower(name, "href") ? &reading.href : nullptr; break;
-        case 7: reading.ownHandler |= EqualsLower(name, "onclick"); break;
-        case 11: reading.ownHandler |= EqualsLower(name, "onmousedown"); break;
-        default: break;
+        case 3:
+            slot = EqualsLower(name, "rel") ? &reading.rel : nullptr;
+            break;
+        case 4:
+            slot = EqualsLower(name, "href") ? &reading.href : nullptr;
+            break;
+        case 7:
+            reading.ownHandler |= EqualsLower(name, "onclick");
+            break;
+        case 11:
+            reading.ownHandler |= EqualsLower(name, "onmousedown");
+            break;
+        default:
+            break;
         }
-        reading.carriesBlock |= name.size() > kBlockMark.size() && EqualsLower(name.substr(0, kBlockMark.size()), kBlockMark);
+        reading.carriesBlock
+            |= name.size() > kBlockMark.size() && EqualsLower(name.substr(0, kBlockMark.size()), kBlockMark);
         if (slot && !slot->found) {
             *slot = current;
             slot->found = true;
         }
     };
     const auto startName = [&](std::size_t at) {
-        current = Attribute{};
+        current = Attribute {};
         current.nameAt = at;
         state = kName;
     };
@@ -146,7 +156,8 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
                 state = kBeforeName;
             }
             break;
-        case kQuoted: break;
+        case kQuoted:
+            break;
         }
     }
     // A space at `end` ends a name or an unquoted value; inside quotes it would not, and
@@ -156,14 +167,18 @@ TagReading ReadAttributes(std::string_view text, std::size_t from, std::size_t e
         current.nameEnd = end;
         finishAttribute();
         break;
-    case kAfterName: finishAttribute(); break;
+    case kAfterName:
+        finishAttribute();
+        break;
     case kUnquoted:
         current.valueEnd = end;
         finishAttribute();
         break;
     case kQuoted:
-    case kBeforeValue: return reading;
-    case kBeforeName: break;
+    case kBeforeValue:
+        return reading;
+    case kBeforeName:
+        break;
     }
     reading.endsOutsideValue = true;
     return reading;
@@ -207,7 +222,7 @@ struct UnsafeBytes
 };
 
 constexpr UnsafeBytes kUnsafeInHref = [] {
-    UnsafeBytes table{};
+    UnsafeBytes table {};
     for (int c = 0; c <= 0x20; ++c)
         table.unsafe[c] = true;
     for (unsigned char c : std::string_view("\x7F\"'<>`"))
@@ -275,12 +290,13 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
         edit.notes |= kReadOtherwise;
         return edit;
     }
-    const TagReading reading = ReadAttributes(text, anchor.start + 2, anchor.insertAt,
-                                              anchor.quote ? anchor.fullBegin : std::string_view::npos,
-                                              anchor.fullEnd);
+    const TagReading reading
+        = ReadAttributes(text, anchor.start + 2, anchor.insertAt,
+                         anchor.quote ? anchor.fullBegin : std::string_view::npos, anchor.fullEnd);
     const Attribute& href = reading.href;
     if (!reading.endsOutsideValue || !href.found || href.nameAt != anchor.nameAt || !href.hasValue
-        || href.quote != anchor.quote || href.valueBegin != anchor.fullBegin || href.valueEnd != anchor.fullEnd) {
+        || href.quote != anchor.quote || href.valueBegin != anchor.fullBegin
+        || href.valueEnd != anchor.fullEnd) {
         edit.notes |= kReadOtherwise;
         return edit;
     }
@@ -293,7 +309,8 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
         const Attribute& rel = reading.rel;
         if (!rel.found) {
             edit.rel = RelChange::Added;
-        } else if (!rel.hasValue || !HasSponsoredToken(text.substr(rel.valueBegin, rel.valueEnd - rel.valueBegin))) {
+        } else if (!rel.hasValue
+                   || !HasSponsoredToken(text.substr(rel.valueBegin, rel.valueEnd - rel.valueBegin))) {
             if (rel.quote != 0) {
                 edit.rel = RelChange::Merged;
                 edit.relQuoteAt = rel.valueEnd;
@@ -328,17 +345,20 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
     return edit;
 }
 
-std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href, std::string_view redirect)
+std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                     std::string_view redirect)
 {
     switch (href) {
-    case HrefChange::Redirect: return redirect.size();
+    case HrefChange::Redirect:
+        return redirect.size();
     case HrefChange::Short: {
         std::size_t size = 0;
         for (std::size_t k = anchor.shortBegin; k < anchor.shortEnd; ++k)
             size += text[k] != '\r' && text[k] != '\n';
         return size;
     }
-    case HrefChange::Kept: break;
+    case HrefChange::Kept:
+        break;
     }
     return anchor.fullEnd - anchor.fullBegin;
 }
@@ -347,7 +367,9 @@ void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anch
                 std::string_view redirect)
 {
     switch (href) {
-    case HrefChange::Redirect: out += redirect; return;
+    case HrefChange::Redirect:
+        out += redirect;
+        return;
     case HrefChange::Short:
         // The short address's own bytes, case kept; line ends, which browsers drop from an
         // address anyway, are left out.
@@ -359,14 +381,17 @@ void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anch
             k = run + 1;
         }
         return;
-    case HrefChange::Kept: break;
+    case HrefChange::Kept:
+        break;
     }
     out.append(text, anchor.fullBegin, anchor.fullEnd - anchor.fullBegin);
 }
 
 std::size_t BlockSize(const TakenAnchor& anchor, HrefChange href, RelChange rel)
 {
-    std::size_t size = rel == RelChange::Added ? kRelAdded.size() : rel == RelChange::Merged ? kRelMerged.size() : 0;
+    std::size_t size = rel == RelChange::Added ? kRelAdded.size()
+        : rel == RelChange::Merged             ? kRelMerged.size()
+                                               : 0;
     if (href == HrefChange::Short)
         size += kShortFullName.size() + (anchor.quote ? 2 : 0) + (anchor.fullEnd - anchor.fullBegin)
             + kShortHandlers.size();
@@ -375,7 +400,8 @@ std::size_t BlockSize(const TakenAnchor& anchor, HrefChange href, RelChange rel)
     return size;
 }
 
-void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href, RelChange rel)
+void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                 RelChange rel)
 {
     if (rel == RelChange::Added)
         out += kRelAdded;

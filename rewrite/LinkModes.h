@@ -46,23 +46,23 @@ inline bool Enabled(const PassOptions& options)
 // An anchor the modes take, as an engine found it in the page as it stands.
 struct TakenAnchor
 {
-    std::size_t start = 0;    // the "<" of "<a"
+    std::size_t start = 0; // the "<" of "<a"
     std::size_t insertAt = 0; // the tag's ">", or the first byte of the default handlers it ends with
-    std::size_t nameAt = 0;   // the "h" of the "href=" the pass reads
+    std::size_t nameAt = 0; // the "h" of the "href=" the pass reads
     std::size_t fullBegin = 0; // the full address R: the href value as written
     std::size_t fullEnd = 0;
-    char quote = 0;            // R's quote, or 0 when unquoted
+    char quote = 0; // R's quote, or 0 when unquoted
     std::size_t shortBegin = 0; // the part of R the short address is made of (line ends included)
     std::size_t shortEnd = 0;
 };
 
 // Why a part of a mode was not applied to a taken anchor (bits), for --verbose and lists.
 enum Note : unsigned {
-    kCarriesBlock = 1u << 0,   // the tag holds a block of an earlier run: nothing added
-    kReadOtherwise = 1u << 1,  // a browser reads the tag or its href otherwise: handlers only
+    kCarriesBlock = 1u << 0, // the tag holds a block of an earlier run: nothing added
+    kReadOtherwise = 1u << 1, // a browser reads the tag or its href otherwise: handlers only
     kMarkupInAddress = 1u << 2, // the full address holds "<": href kept
-    kOwnHandler = 1u << 3,     // the tag has its own mouse-down or click handler: href kept
-    kRelUnquoted = 1u << 4,    // an unquoted or empty rel without "sponsored": rel kept
+    kOwnHandler = 1u << 3, // the tag has its own mouse-down or click handler: href kept
+    kRelUnquoted = 1u << 4, // an unquoted or empty rel without "sponsored": rel kept
     kRedirectRefused = 1u << 5, // the redirect href held an unsafe byte: href kept
 };
 
@@ -76,7 +76,7 @@ struct ModeEdit
     HrefChange href = HrefChange::Kept;
     RelChange rel = RelChange::Kept;
     std::size_t relQuoteAt = 0; // Merged: the closing quote of the rel value
-    std::string redirect;       // Redirect: the new href value
+    std::string redirect; // Redirect: the new href value
 
     bool Changes() const { return href != HrefChange::Kept || rel != RelChange::Kept; }
 };
@@ -90,12 +90,14 @@ bool PrecededByTagEnd(std::string_view text, std::size_t start);
 ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOptions& options);
 
 // The new href value (R itself when kept; `redirect` for a redirect), and its size.
-std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href, std::string_view redirect);
+std::size_t HrefSize(std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                     std::string_view redirect);
 void AppendHref(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href,
                 std::string_view redirect);
 
 // The block that goes at insertAt, and its size.
 std::size_t BlockSize(const TakenAnchor& anchor, HrefChange href, RelChange rel);
-void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href, RelChange rel);
+void AppendBlock(std::string& out, std::string_view text, const TakenAnchor& anchor, HrefChange href,
+                 RelChange rel);
 
 } // namespace linkveil::modes

@@ -253,14 +253,15 @@ bool EndsWithOwnHandlers(std::string_view page, std::string_view lower, std::siz
         return false;
     handlersAt = e + 1 - inserted.size();
     return page.substr(handlersAt, inserted.size()) == inserted && valueEnd < handlersAt
-        && lower.substr(s, handlersAt - s).find("onmouseover") == npos && !IsTagEndQuoted(lower, s, handlersAt)
-        && modes::PrecededByTagEnd(page, s);
+        && lower.substr(s, handlersAt - s).find("onmouseover") == npos
+        && !IsTagEndQuoted(lower, s, handlersAt) && modes::PrecededByTagEnd(page, s);
 }
 
 // An anchor with the modes on: one the pass rewrites gets the handlers and the modes'
 // changes; one it rewrote before gets the changes alone. 1 when the tag changed.
-int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::size_t e, std::size_t valueStart,
-                 std::size_t valueEnd, const std::string& href, const PassOptions& options)
+int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::size_t e,
+                 std::size_t valueStart, std::size_t valueEnd, const std::string& href,
+                 const PassOptions& options)
 {
     const std::string shortAddress = ShortAddressOf(href);
     if (shortAddress.empty())
@@ -282,7 +283,8 @@ int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::
         anchor.fullBegin = valueStart;
         anchor.fullEnd = valueEnd + 1;
     }
-    FindShortSpan(page, anchor.fullBegin, anchor.fullEnd, shortAddress.size(), anchor.shortBegin, anchor.shortEnd);
+    FindShortSpan(page, anchor.fullBegin, anchor.fullEnd, shortAddress.size(), anchor.shortBegin,
+                  anchor.shortEnd);
 
     const modes::ModeEdit edit = modes::Plan(page, anchor, options);
     if (!fresh && !edit.Changes())

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         return 0;
 
     std::string masked = page;
-    linkveil::LinkMaskPass(masked, linkveil::PassOptions{options.php});
+    linkveil::LinkMaskPass(masked, linkveil::PassOptions {options.php});
     std::string literalAfter = masked;
     const int literalAfterCount = linkveil::literal::LinkMaskPass(literalAfter, options);
     const int afterCount = linkveil::LinkMaskPass(masked, options);
@@ -59,11 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         Differ("engines differ on the page processed before without modes", options, literalAfterCount,
                afterCount, page.size());
     if (masked != actual)
-        Differ("processed before without modes, the page differs", options, afterCount, actualCount, page.size());
+        Differ("processed before without modes, the page differs", options, afterCount, actualCount,
+               page.size());
     std::string again = actual;
     if (const int count = linkveil::LinkMaskPass(again, options); count != 0 || again != actual)
         Differ("a second run changed the page", options, 0, count, page.size());
-    if (const int count = linkveil::LinkMaskPass(again, linkveil::PassOptions{options.php});
+    if (const int count = linkveil::LinkMaskPass(again, linkveil::PassOptions {options.php});
         count != 0 || again != actual)
         Differ("a run without modes changed the page", options, 0, count, page.size());
     return 0;

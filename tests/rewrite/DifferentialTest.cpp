@@ -77,7 +77,8 @@ Result RunProgram(const std::string& page, bool php)
                 php ? "program (php)  " : "program  ", RunProgram(page, php));
 }
 
-Result RunWith(int (*engine)(std::string&, const PassOptions&), const std::string& page, const PassOptions& options)
+Result RunWith(int (*engine)(std::string&, const PassOptions&), const std::string& page,
+               const PassOptions& options)
 {
     Result result {0, page};
     result.count = engine(result.page, options);
@@ -102,12 +103,13 @@ std::string CheckModes(const std::string& page, const ModeSet& modes, bool php)
     if (auto same = Same(masked.page, "reference", literalAfter, "program  ", programAfter); !same)
         return what + ": engines differ on the page processed before without modes\n" + same.message();
     if (programAfter.page != program.page)
-        return what + ": processed before without modes \"" + Printable(programAfter.page) + "\"\n  directly \""
-            + Printable(program.page) + "\"";
+        return what + ": processed before without modes \"" + Printable(programAfter.page)
+            + "\"\n  directly \"" + Printable(program.page) + "\"";
 
     for (const auto& [name, again] :
          {std::pair {"a second run in the modes", RunWith(&linkveil::LinkMaskPass, program.page, options)},
-          std::pair {"a run without modes", RunWith(&linkveil::LinkMaskPass, program.page, PassOptions {php})}}) {
+          std::pair {"a run without modes",
+                     RunWith(&linkveil::LinkMaskPass, program.page, PassOptions {php})}}) {
         if (again.count != 0 || again.page != program.page)
             return what + ": " + name + " changed \"" + Printable(program.page) + "\"\n  to \""
                 + Printable(again.page) + "\"";

@@ -7,7 +7,6 @@
 #include "support/ModeSets.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -43,7 +42,7 @@ TEST_P(HostileInput, keepsTheModesRules)
     EXPECT_TRUE(masked == page) << "processed before without modes, the page differs";
     const std::string once = page;
     EXPECT_EQ(linkveil::LinkMaskPass(page, modes), 0);
-    EXPECT_EQ(linkveil::LinkMaskPass(page, linkveil::PassOptions{c.php}), 0);
+    EXPECT_EQ(linkveil::LinkMaskPass(page, linkveil::PassOptions {c.php}), 0);
     EXPECT_TRUE(page == once) << "a second run changed the output";
 }
 

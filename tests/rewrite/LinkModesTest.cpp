@@ -3,15 +3,18 @@
 // modes gives the same bytes, a second run in the same modes changes nothing, and neither
 // does a run without modes.
 
+#include "rewrite/LinkModes.h"
+
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 #include "support/HostilePages.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -82,7 +85,8 @@ PassOptions OptionsOf(const ModeCase& c)
 }
 
 // A row whose anchor gets the default handlers for `shortAddress` and nothing else.
-ModeCase HandlersOnly(const char* name, unsigned modes, const std::string& tag, const std::string& shortAddress)
+ModeCase HandlersOnly(const char* name, unsigned modes, const std::string& tag,
+                      const std::string& shortAddress)
 {
     return {name, modes, tag + ">x</a>", tag + MaskedEnd(shortAddress) + "x</a>", 1};
 }
@@ -101,27 +105,30 @@ const ModeCase kCases[] = {
     {"shortDoubleQuotes", kShort, "<a href=\"" + kShop + "\">Buy</a>",
      "<a href=\"http://shop.example\"" + ShortBlock(kShop) + MaskedEnd("http://shop.example") + "Buy</a>", 1},
     {"shortSingleQuotes", kShort, "<a href='" + kShop + "'>Buy</a>",
-     "<a href='http://shop.example'" + ShortBlock(kShop, "'") + MaskedEnd("http://shop.example") + "Buy</a>", 1},
+     "<a href='http://shop.example'" + ShortBlock(kShop, "'") + MaskedEnd("http://shop.example") + "Buy</a>",
+     1},
     {"shortUnquotedBeforeAttribute", kShort, "<a href=go.php?id=3 class=x>x</a>",
      "<a href=go.php class=x" + ShortBlock("go.php?id=3", "") + MaskedEnd("go.php") + "x</a>", 1},
     {"shortUnquotedAtTagEnd", kShort, "<a href=go.php?id=3>x</a>",
      "<a href=go.php" + ShortBlock("go.php?id=3", "") + MaskedEnd("go.php") + "x</a>", 1},
     {"shortKeepsLetterCase", kShort, "<A HREF=\"HTTP://Shop.Example/Go?x=1\">x</A>",
-     "<A HREF=\"HTTP://Shop.Example\"" + ShortBlock("HTTP://Shop.Example/Go?x=1") + MaskedEnd("http://shop.example")
-         + "x</A>",
+     "<A HREF=\"HTTP://Shop.Example\"" + ShortBlock("HTTP://Shop.Example/Go?x=1")
+         + MaskedEnd("http://shop.example") + "x</A>",
      1},
     {"shortDropsSpaceAndLineEnds", kShort, "<a href=\"\n http://a.example\r\n/x?y=1\">x</a>",
-     "<a href=\"http://a.example\"" + ShortBlock("\n http://a.example\r\n/x?y=1") + MaskedEnd("http://a.example")
-         + "x</a>",
+     "<a href=\"http://a.example\"" + ShortBlock("\n http://a.example\r\n/x?y=1")
+         + MaskedEnd("http://a.example") + "x</a>",
      1},
     {"shortSlashBeforeIndexTen", kShort, "<a href=\"http://ab/x?y=1\">x</a>",
      "<a href=\"http://ab/x\"" + ShortBlock("http://ab/x?y=1") + MaskedEnd("http://ab/x") + "x</a>", 1},
-    {"shortOtherAttributesKept", kShort, "<a class=\"buy\" data-id='7' href=\"go.php?i=1\" target=_blank>x</a>",
-     "<a class=\"buy\" data-id='7' href=\"go.php\" target=_blank" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
-         + "x</a>",
+    {"shortOtherAttributesKept", kShort,
+     "<a class=\"buy\" data-id='7' href=\"go.php?i=1\" target=_blank>x</a>",
+     "<a class=\"buy\" data-id='7' href=\"go.php\" target=_blank" + ShortBlock("go.php?i=1")
+         + MaskedEnd("go.php") + "x</a>",
      1},
     {"shortSpacedLayout", kShort, "<a\n  href=\"go.php?i=1\"\n  title=\"Buy\"\n>x</a>",
-     "<a\n  href=\"go.php\"\n  title=\"Buy\"\n" + ShortBlock("go.php?i=1") + MaskedEnd("go.php") + "x</a>", 1},
+     "<a\n  href=\"go.php\"\n  title=\"Buy\"\n" + ShortBlock("go.php?i=1") + MaskedEnd("go.php") + "x</a>",
+     1},
     // Hostile addresses stay inside their attribute: a quote of the other kind, an unquoted
     // value holding quotes, a line end, a very long one.
     {"shortOtherQuoteInAddress", kShort, "<a href=\"it's.php?i=1\">x</a>",
@@ -141,17 +148,20 @@ const ModeCase kCases[] = {
     Same("shortScriptEndInAddress", kShort, "<a href=\"x</script>.php?i=1\">x</a>"),
     // Own mouse-down or click handlers: the href stays, any letter case.
     HandlersOnly("shortOwnOnclick", kShort, "<a href=\"go.php?i=1\" onclick=\"track()\"", "go.php"),
-    HandlersOnly("shortOwnMouseDownUpperCase", kShort, "<a ONMOUSEDOWN=\"track()\" href=\"go.php?i=1\"", "go.php"),
+    HandlersOnly("shortOwnMouseDownUpperCase", kShort, "<a ONMOUSEDOWN=\"track()\" href=\"go.php?i=1\"",
+                 "go.php"),
     // Handlers are attributes: the words elsewhere are no handlers.
-    {"shortHandlerNamesInValues", kShort, "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php?i=1\">x</a>",
-     "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
-         + "x</a>",
+    {"shortHandlerNamesInValues", kShort,
+     "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php?i=1\">x</a>",
+     "<a title=\"onclick onmousedown data-lv-x\" href=\"go.php\"" + ShortBlock("go.php?i=1")
+         + MaskedEnd("go.php") + "x</a>",
      1},
     // A block of an earlier run, or anything named data-lv-: nothing added.
     HandlersOnly("shortCarriesBlockMark", kShort, "<a href=\"go.php?i=1\" data-lv-note=\"x\"", "go.php"),
     // Where a browser reads the tag otherwise than the pass: handlers only.
     HandlersOnly("shortHrefIsDataHref", kShort, "<a data-href=\"go.php?i=1\" href=\"real.html\"", "go.php"),
-    HandlersOnly("shortHrefInsideOtherValue", kShort, "<a title=\"x href=go.php?a\" href=\"go.php?a=1\"", "go.php"),
+    HandlersOnly("shortHrefInsideOtherValue", kShort, "<a title=\"x href=go.php?a\" href=\"go.php?a=1\"",
+                 "go.php"),
     HandlersOnly("shortTabInUnquotedValue", kShort, "<a href=go.php?a=1\tb", "go.php"),
     HandlersOnly("shortControlBeforeValue", kShort, "<a href=\x01\"go.php?i=1\"", "go.php"),
     HandlersOnly("shortHighByteAfterA", kShort, "<a\xA0href=\"go.php?i=1\"", "go.php"),
@@ -169,10 +179,12 @@ const ModeCase kCases[] = {
     // Pages processed before without modes: the anchor is taken as it was.
     {"shortOverDefaultHandlers", kShort, "<a href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a>",
      "<a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php") + "x</a>", 1},
-    {"shortOverDefaultHandlersEscaped", kShort, "<a href=\"it's.php?i=1\"" + MaskedEnd("it\\'s.php") + "x</a>",
+    {"shortOverDefaultHandlersEscaped", kShort,
+     "<a href=\"it's.php?i=1\"" + MaskedEnd("it\\'s.php") + "x</a>",
      "<a href=\"it's.php\"" + ShortBlock("it's.php?i=1") + MaskedEnd("it\\'s.php") + "x</a>", 1},
     // Handlers for another address, or another mouse-over handler before them: not ours.
-    Same("shortOverOtherAddressHandlers", kShort, "<a href=\"go.php?i=1\"" + MaskedEnd("other.php") + "x</a>"),
+    Same("shortOverOtherAddressHandlers", kShort,
+         "<a href=\"go.php?i=1\"" + MaskedEnd("other.php") + "x</a>"),
     Same("shortOverTwoMouseOvers", kShort,
          "<a href=\"go.php?i=1\" onmouseover=\"f()\"" + MaskedEnd("go.php") + "x</a>"),
     // A short link is done: its href has no query left.
@@ -192,12 +204,14 @@ const ModeCase kCases[] = {
      "<a href=\"go.php?i=1\" REL=\"Nofollow sponsored\"" + kRelMerged + MaskedEnd("go.php") + "x</a>", 1},
     // Browsers take the first rel; the second is not theirs.
     {"sponsoredMergedIntoFirstRel", kSponsored, "<a href=\"go.php?i=1\" rel=\"a\" rel=\"sponsored\">x</a>",
-     "<a href=\"go.php?i=1\" rel=\"a sponsored\" rel=\"sponsored\"" + kRelMerged + MaskedEnd("go.php") + "x</a>",
+     "<a href=\"go.php?i=1\" rel=\"a sponsored\" rel=\"sponsored\"" + kRelMerged + MaskedEnd("go.php")
+         + "x</a>",
      1},
     HandlersOnly("sponsoredAlreadyThere", kSponsored, "<a href=\"go.php?i=1\" rel=\"Sponsored\"", "go.php"),
-    HandlersOnly("sponsoredAlreadyAmongOthers", kSponsored, "<a href=\"go.php?i=1\" rel='nofollow\tSPONSORED ugc'",
+    HandlersOnly("sponsoredAlreadyAmongOthers", kSponsored,
+                 "<a href=\"go.php?i=1\" rel='nofollow\tSPONSORED ugc'", "go.php"),
+    HandlersOnly("sponsoredUnquotedAlreadyThere", kSponsored, "<a href=\"go.php?i=1\" rel=sponsored",
                  "go.php"),
-    HandlersOnly("sponsoredUnquotedAlreadyThere", kSponsored, "<a href=\"go.php?i=1\" rel=sponsored", "go.php"),
     // An unquoted rel cannot take a second token; a rel without value neither.
     HandlersOnly("sponsoredUnquotedRelKept", kSponsored, "<a href=\"go.php?i=1\" rel=nofollow", "go.php"),
     HandlersOnly("sponsoredRelWithoutValueKept", kSponsored, "<a href=\"go.php?i=1\" rel", "go.php"),
@@ -209,7 +223,8 @@ const ModeCase kCases[] = {
     // Own handlers and markup in the address matter to short links only.
     {"sponsoredWithOwnOnclick", kSponsored, "<a href=\"go.php?i=1\" onclick=\"f()\">x</a>",
      "<a href=\"go.php?i=1\" onclick=\"f()\"" + kRelAdded + MaskedEnd("go.php") + "x</a>", 1},
-    {"sponsoredOverDefaultHandlers", kSponsored, "<a href='go.php?i=1' rel='ugc'" + MaskedEnd("go.php") + "x</a>",
+    {"sponsoredOverDefaultHandlers", kSponsored,
+     "<a href='go.php?i=1' rel='ugc'" + MaskedEnd("go.php") + "x</a>",
      "<a href='go.php?i=1' rel='ugc sponsored'" + kRelMerged + MaskedEnd("go.php") + "x</a>", 1},
     Same("sponsoredOverSponsored", kSponsored,
          "<a href=\"go.php?i=1\" rel=\"nofollow sponsored\"" + kRelMerged + MaskedEnd("go.php") + "x</a>"),
@@ -229,17 +244,21 @@ const ModeCase kCases[] = {
      "<a href=\"go/shop-example-4.html\"" + kRedirected + MaskedEnd("http://shop.example") + "x</a>", 1},
     // Relative addresses, addresses the site layer leaves, unsafe answers: handlers only.
     HandlersOnly("redirectRelative", kRedirect, "<a href=\"go.php?i=1\"", "go.php"),
-    HandlersOnly("redirectNoAnswer", kRedirect, "<a href=\"http://other.example/i?x=1\"", "http://other.example"),
-    HandlersOnly("redirectAnswerWithSpace", kRedirect, "<a href=\"http://bad.example/i?x=1\"", "http://bad.example"),
+    HandlersOnly("redirectNoAnswer", kRedirect, "<a href=\"http://other.example/i?x=1\"",
+                 "http://other.example"),
+    HandlersOnly("redirectAnswerWithSpace", kRedirect, "<a href=\"http://bad.example/i?x=1\"",
+                 "http://bad.example"),
     HandlersOnly("redirectAnswerWithQuote", kRedirect, "<a href='http://quote.example/i?x=1'",
                  "http://quote.example"),
     HandlersOnly("redirectMarkupInAddress", kRedirect, "<a href=\"http://shop.example/<b?x=1\"",
                  "http://shop.example"),
     // Own click handlers do not matter to a plain link.
     {"redirectWithOwnOnclick", kRedirect, "<a href=\"" + kShop + "\" onclick=\"f()\">x</a>",
-     "<a href=\"go/shop-example-1.html\" onclick=\"f()\"" + kRedirected + MaskedEnd("http://shop.example") + "x</a>",
+     "<a href=\"go/shop-example-1.html\" onclick=\"f()\"" + kRedirected + MaskedEnd("http://shop.example")
+         + "x</a>",
      1},
-    {"redirectOverDefaultHandlers", kRedirect, "<a href=\"" + kShop + "\"" + MaskedEnd("http://shop.example") + "x</a>",
+    {"redirectOverDefaultHandlers", kRedirect,
+     "<a href=\"" + kShop + "\"" + MaskedEnd("http://shop.example") + "x</a>",
      "<a href=\"go/shop-example-1.html\"" + kRedirected + MaskedEnd("http://shop.example") + "x</a>", 1},
 
     // Together: the rel part first, then the short-link or redirect part.
@@ -259,7 +278,8 @@ const ModeCase kCases[] = {
     {"shortAndSponsoredTwoAnchors", kShort | kSponsored,
      "<p><a href=\"a.php?i=1\" rel=\"ugc\">1</a> <a href='b.php?i=2'>2</a></p>",
      "<p><a href=\"a.php\" rel=\"ugc sponsored\"" + kRelMerged + ShortBlock("a.php?i=1") + MaskedEnd("a.php")
-         + "1</a> <a href='b.php'" + kRelAdded + ShortBlock("b.php?i=2", "'") + MaskedEnd("b.php") + "2</a></p>",
+         + "1</a> <a href='b.php'" + kRelAdded + ShortBlock("b.php?i=2", "'") + MaskedEnd("b.php")
+         + "2</a></p>",
      2},
     // Another mode over a block: nothing (undo first).
     Same("sponsoredOverShortLink", kSponsored,
@@ -316,10 +336,12 @@ TEST_P(LinkModes, secondRunChangesNothing)
     EXPECT_TRUE(page == c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LinkModes, ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(kCases)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, LinkModes,
+                         ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(kCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
 
 // The callback sees each full address exactly as written, once per taken anchor, and only
 // absolute ones.
@@ -332,12 +354,122 @@ TEST(LinkModesRedirect, calledWithEachAbsoluteAddressAsWritten)
             seen.emplace_back(full);
             return std::nullopt;
         };
-        std::string page = "<a href='HTTP://A.example/x?y=1&amp;z'>1</a><a href=go.php?i=1>2</a>"
-                           "<a href=\"\thttps://b.example/?q\">3</a><!-- <a href=\"http://c.example/?q\"> -->";
+        std::string page
+            = "<a href='HTTP://A.example/x?y=1&amp;z'>1</a><a href=go.php?i=1>2</a>"
+              "<a href=\"\thttps://b.example/?q\">3</a><!-- <a href=\"http://c.example/?q\"> -->";
         engine.run(page, options);
-        EXPECT_EQ(seen, (std::vector<std::string>{"HTTP://A.example/x?y=1&amp;z", "\thttps://b.example/?q"}))
+        EXPECT_EQ(seen, (std::vector<std::string> {"HTTP://A.example/x?y=1&amp;z", "\thttps://b.example/?q"}))
             << engine.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+using linkveil::modes::Note;
+
+// The anchor of a one-anchor page as an engine hands it to the modes: simple pages only
+// (a short address that ends at the "?").
+linkveil::modes::TakenAnchor TakeFirst(const std::string& page)
+{
+    linkveil::modes::TakenAnchor a;
+    a.start = page.find("<a");
+    a.insertAt = page.find('>', a.start);
+    a.nameAt = page.find("href=", a.start);
+    const std::size_t value = a.nameAt + 5;
+    if (page[value] == '"' || page[value] == '\'') {
+        a.quote = page[value];
+        a.fullBegin = value + 1;
+        a.fullEnd = page.find(a.quote, a.fullBegin);
+    } else {
+        a.fullBegin = value;
+        a.fullEnd = page.find_first_of(" >", value);
+    }
+    a.shortBegin = a.fullBegin;
+    a.shortEnd = page.find('?', a.fullBegin);
+    return a;
+}
+
+struct NoteCase
+{
+    const char* name;
+    unsigned modes;
+    std::string page;
+    unsigned notes;
+    bool changes;
+};
+
+std::ostream& operator<<(std::ostream& os, const NoteCase& c)
+{
+    return os << c.name;
+}
+
+// What the decide step reports for --verbose and lists: why a part of a mode was left out.
+const NoteCase kNoteCases[] = {
+    {"nothingLeftOut", kShort | kSponsored, "<a href=\"go.php?i=1\">x</a>", 0, true},
+    {"ownOnclick", kShort, "<a href=\"go.php?i=1\" onclick=\"f()\">x</a>", Note::kOwnHandler, false},
+    {"ownMouseDownRelStillAdded", kShort | kSponsored, "<a onMouseDown=\"f()\" href=\"go.php?i=1\">x</a>",
+     Note::kOwnHandler, true},
+    {"unquotedRel", kSponsored, "<a href=\"go.php?i=1\" rel=nofollow>x</a>", Note::kRelUnquoted, false},
+    {"markupInAddress", kShort, "<a href=\"a<b.php?i=1\">x</a>", Note::kMarkupInAddress, false},
+    {"carriesBlock", kShort | kSponsored, "<a href=\"go.php?i=1\" data-lv-rel=\"added\">x</a>",
+     Note::kCarriesBlock, false},
+    {"readOtherwise", kShort, "<a href=\"go.php?i=1\" title=>x</a>", Note::kReadOtherwise, false},
+    {"insideAnotherTag", kShort, "<b <a href=\"go.php?i=1\">x</a>", Note::kReadOtherwise, false},
+    {"redirectRefused", kRedirect, "<a href=\"http://bad.example/i?x=1\">x</a>", Note::kRedirectRefused,
+     false},
+    {"redirectRefusedShortInstead", kRedirect | kShort, "<a href=\"http://bad.example/i?x=1\">x</a>",
+     Note::kRedirectRefused, true},
+};
+
+class LinkModeNotes : public ::testing::TestWithParam<NoteCase>
+{
+};
+
+TEST_P(LinkModeNotes, sayWhatWasLeftOut)
+{
+    const NoteCase& c = GetParam();
+    const ModeCase options {c.name, c.modes, c.page, c.page, 0};
+    const linkveil::modes::ModeEdit edit
+        = linkveil::modes::Plan(c.page, TakeFirst(c.page), OptionsOf(options));
+    EXPECT_EQ(edit.notes, c.notes);
+    EXPECT_EQ(edit.Changes(), c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkModeNotes, ::testing::ValuesIn(kNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The README gives the exact bytes: the handler text, the rel parts, and an example tag
+// the engine must give for its example.
+TEST(LinkModesReadme, documentsTheBytesTheEngineInserts)
+{
+    std::ifstream in(LINKVEIL_README, std::ios::binary);
+    ASSERT_TRUE(in) << LINKVEIL_README;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    for (const std::string& bytes :
+         {std::string(linkveil::modes::kShortHandlers), std::string(linkveil::modes::kRelAdded),
+          std::string(linkveil::modes::kRelMerged), std::string(linkveil::modes::kRelToken)})
+        EXPECT_NE(readme.find(bytes), std::string::npos) << "the README lacks " << bytes;
+
+    const std::string before
+        = "<a href=\"https://shop.example/item.php?id=7&amp;ref=42\" rel=\"nofollow\">Buy</a>";
+    const std::size_t at = readme.find("<!-- before -->\n" + before + "\n<!-- after (one line) -->\n");
+    ASSERT_NE(at, std::string::npos) << "the README's example of --short-links --sponsored is gone";
+    const std::size_t from = readme.find("-->\n", readme.find("<!-- after", at)) + 4;
+    const std::string after = readme.substr(from, readme.find('\n', from) - from);
+    std::string page = before;
+    PassOptions options;
+    options.shortLinks = true;
+    options.sponsored = true;
+    linkveil::LinkMaskPass(page, options);
+    EXPECT_EQ(page, after);
 }
 
 } // namespace

@@ -36,9 +36,12 @@ inline std::optional<std::string> FakeRedirect(std::string_view fullAddress)
 {
     const std::uint32_t hash = AddressHash(fullAddress);
     switch (hash % 8) {
-    case 0: return std::nullopt;
-    case 1: return "go/" + Hex(hash) + " x.html";
-    default: return "go/" + Hex(hash) + ".html";
+    case 0:
+        return std::nullopt;
+    case 1:
+        return "go/" + Hex(hash) + " x.html";
+    default:
+        return "go/" + Hex(hash) + ".html";
     }
 }
 
@@ -57,10 +60,8 @@ struct ModeSet
 };
 
 inline constexpr ModeSet kModeSets[] = {
-    {"short", true, false, false},
-    {"sponsored", false, true, false},
-    {"redirect", false, false, true},
-    {"shortSponsored", true, true, false},
+    {"short", true, false, false},    {"sponsored", false, true, false},
+    {"redirect", false, false, true}, {"shortSponsored", true, true, false},
     {"all", true, true, true},
 };
 
