@@ -214,6 +214,8 @@ int RunCommandLine(int argc, char** argv)
     UpdateOptions options;
     options.dryRun = settings.dryRun;
     options.maxItems = settings.maxItems;
+    options.shortLinks = settings.shortLinks;
+    options.sponsored = settings.sponsored;
     options.progress = [&](int done, int total) { progress.show(done, total); };
     // A dry run names the pages it would change; --verbose names every page. The one page
     // of a single-page run is named on its summary line instead of on a line of its own.

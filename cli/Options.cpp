@@ -53,6 +53,11 @@ const std::vector<OptionSpec>& Options()
          "Let a site run list up to N files and folders (default " + std::to_string(kMaxSiteEntries)
              + "); a larger site stops the run with a message.",
          nullptr, &TakeMaxItems},
+        {"short-links", 0, nullptr,
+         "Make each link's href its short address; its inline handlers put the full address back when the "
+         "link is used. With scripts off the link leads to the short address.",
+         &CliSettings::shortLinks},
+        {"sponsored", 0, nullptr, "Add \"sponsored\" to the rel of each link.", &CliSettings::sponsored},
         {"help", 'h', nullptr, "Show this help and exit.", &CliSettings::help},
         {"version", 0, nullptr, "Show the version and exit.", &CliSettings::version},
     };

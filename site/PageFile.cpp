@@ -73,7 +73,7 @@ struct PageText
 // byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure. A
 // page without a zero byte (nearly every page) is moved, not copied, so a large page is
 // held once, plus its rewrite.
-int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options)
 {
     const std::size_t zero = page.bytes.find('\0');
     if (zero == 0)
@@ -86,7 +86,11 @@ int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
             page.text = page.bytes.substr(0, zero);
             page.tailStart = zero;
         }
-        return LinkMaskPass(page.text, PassOptions{ExtensionOfPath(path) == ".php"});
+        PassOptions pass;
+        pass.php = ExtensionOfPath(path) == ".php";
+        pass.shortLinks = options.shortLinks;
+        pass.sponsored = options.sponsored;
+        return LinkMaskPass(page.text, pass);
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
         return -1;
@@ -615,7 +619,7 @@ PageRun::Outcome PageRun::Process(const std::string& path)
         ShowErrorFormatted(s.reporter, kReadFailed, path, reason);
         return {};
     }
-    const int count = RewritePage(page, path, s.reporter);
+    const int count = RewritePage(page, path, s.reporter, s.options);
     if (count < 0)
         return {};
     if (!ec)
@@ -683,7 +687,7 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
     }
     const FileStamp stamp = FileStamp::Of(page.status);
 
-    const int count = RewritePage(text, path, reporter);
+    const int count = RewritePage(text, path, reporter, options);
     if (count < 0)
         return {};
     seen.insert(FileId::Of(page.status));

@@ -24,6 +24,9 @@ struct PageFileOptions
     // Reads, rewrites in memory and checks whatever a write would find out beforehand (the
     // write permissions, the size limit), but writes nothing.
     bool dryRun = false;
+    // The opt-in link modes the engine applies (see PassOptions).
+    bool shortLinks = false;
+    bool sponsored = false;
     // Called at each step a write reaches, with the page's path as given.
     std::function<void(WriteStep step, const std::string& path)> writeStep;
 };

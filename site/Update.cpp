@@ -78,6 +78,8 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
     }
     PageFileOptions pageOptions;
     pageOptions.dryRun = options.dryRun;
+    pageOptions.shortLinks = options.shortLinks;
+    pageOptions.sponsored = options.sponsored;
     PageRun run(reporter, pageOptions);
     const auto handle = [&](const std::string& path, const PageRun::Outcome& outcome) {
         if (outcome.kind == PageRun::Outcome::Failed)

@@ -16,6 +16,9 @@ struct UpdateOptions
 {
     // Runs everything but writes no page; the summary says what would have been made.
     bool dryRun = false;
+    // The opt-in link modes: short links, and "sponsored" added to each link's rel.
+    bool shortLinks = false;
+    bool sponsored = false;
     // The most items a site may list (files and folders); the dialog keeps the default.
     int maxItems = kMaxSiteEntries;
     // Called after each page that was handled, with its full path and rewrite count.

@@ -70,58 +70,62 @@ TEST_P(CliUsage, ExitsWithTwoAndTheUsageOnStandardError)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
     ::testing::Values(
-        UsageCase{"NoPage", {}, "Missing PAGE."},
-        UsageCase{"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
-        UsageCase{"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
-        UsageCase{"EmptyPage", {""}, "PAGE is empty."},
-        UsageCase{"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
-        UsageCase{"QuietWithVerbose",
-                  {"--quiet", "--verbose", "a.htm"},
-                  "--quiet and --verbose cannot be used together."},
+        UsageCase {"NoPage", {}, "Missing PAGE."},
+        UsageCase {"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
+        UsageCase {"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
+        UsageCase {"EmptyPage", {""}, "PAGE is empty."},
+        UsageCase {"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
+        UsageCase {"QuietWithVerbose",
+                   {"--quiet", "--verbose", "a.htm"},
+                   "--quiet and --verbose cannot be used together."},
         // Unknown options are named as they were typed, dashes and all.
-        UsageCase{"UnknownOption", {"--recursive", "a.htm"}, "Unknown option '--recursive'."},
-        UsageCase{"UnknownShortOption", {"-s", "a.htm"}, "Unknown option '-s'."},
-        UsageCase{"ShortVIsNoVerbose", {"-v", "a.htm"}, "Unknown option '-v'."},
-        UsageCase{"UnknownOptionWithValue", {"--colour=never", "a.htm"}, "Unknown option '--colour=never'."},
-        UsageCase{"ThreeDashes", {"---site", "a.htm"}, "Unknown option '---site'."},
-        UsageCase{"UnknownOptionBeforeHelp", {"--help", "--bogus"}, "Unknown option '--bogus'."},
+        UsageCase {"UnknownOption", {"--recursive", "a.htm"}, "Unknown option '--recursive'."},
+        UsageCase {"UnknownShortOption", {"-s", "a.htm"}, "Unknown option '-s'."},
+        UsageCase {"ShortVIsNoVerbose", {"-v", "a.htm"}, "Unknown option '-v'."},
+        UsageCase {"UnknownOptionWithValue", {"--colour=never", "a.htm"}, "Unknown option '--colour=never'."},
+        UsageCase {"ThreeDashes", {"---site", "a.htm"}, "Unknown option '---site'."},
+        UsageCase {"UnknownOptionBeforeHelp", {"--help", "--bogus"}, "Unknown option '--bogus'."},
         // A leading-dash name is one unknown option, never a group of short ones or a number.
-        UsageCase{"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option '-dash.htm'."},
-        UsageCase{"LeadingDashPageStartingWithH", {"-help.htm"}, "Unknown option '-help.htm'."},
-        UsageCase{"ShortHelpWithLettersAfterIt", {"-hv", "a.htm"}, "Unknown option '-hv'."},
-        UsageCase{"LeadingDashDigit", {"-5.htm"}, "Unknown option '-5.htm'."},
-        UsageCase{"FlagGivenAValue", {"--site=yes", "a.htm"}, "Option '--site' takes no value."},
-        UsageCase{"MaxItemsWithoutValue", {"a.htm", "--max-items"}, "Option '--max-items' needs a value."},
-        UsageCase{"MaxItemsZero",
-                  {"--max-items", "0", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '0'."},
-        UsageCase{"MaxItemsNegative",
-                  {"--max-items", "-3", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '-3'."},
-        UsageCase{"MaxItemsNotANumber",
-                  {"--max-items=ten", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'ten'."},
-        UsageCase{"MaxItemsEmpty",
-                  {"--max-items=", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not ''."},
-        UsageCase{"MaxItemsTrailingLetters",
-                  {"--max-items", "12k", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '12k'."},
-        UsageCase{"MaxItemsTooLarge",
-                  {"--max-items", "2147483648", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '2147483648'."},
-        UsageCase{"MaxItemsBadValueBeforeHelp",
-                  {"--max-items", "x", "--help"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
-        UsageCase{"MaxItemsEachValueChecked",
-                  {"--max-items", "x", "--max-items", "5", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option '-dash.htm'."},
+        UsageCase {"LeadingDashPageStartingWithH", {"-help.htm"}, "Unknown option '-help.htm'."},
+        UsageCase {"ShortHelpWithLettersAfterIt", {"-hv", "a.htm"}, "Unknown option '-hv'."},
+        UsageCase {"LeadingDashDigit", {"-5.htm"}, "Unknown option '-5.htm'."},
+        UsageCase {"FlagGivenAValue", {"--site=yes", "a.htm"}, "Option '--site' takes no value."},
+        UsageCase {"ShortLinksGivenAValue",
+                   {"--short-links=yes", "a.htm"},
+                   "Option '--short-links' takes no value."},
+        UsageCase {"SponsoredMisspelt", {"--sponsor", "a.htm"}, "Unknown option '--sponsor'."},
+        UsageCase {"MaxItemsWithoutValue", {"a.htm", "--max-items"}, "Option '--max-items' needs a value."},
+        UsageCase {"MaxItemsZero",
+                   {"--max-items", "0", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '0'."},
+        UsageCase {"MaxItemsNegative",
+                   {"--max-items", "-3", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '-3'."},
+        UsageCase {"MaxItemsNotANumber",
+                   {"--max-items=ten", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'ten'."},
+        UsageCase {"MaxItemsEmpty",
+                   {"--max-items=", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not ''."},
+        UsageCase {"MaxItemsTrailingLetters",
+                   {"--max-items", "12k", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '12k'."},
+        UsageCase {"MaxItemsTooLarge",
+                   {"--max-items", "2147483648", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '2147483648'."},
+        UsageCase {"MaxItemsBadValueBeforeHelp",
+                   {"--max-items", "x", "--help"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"MaxItemsEachValueChecked",
+                   {"--max-items", "x", "--max-items", "5", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
         // Arguments are named by their bytes, control bytes escaped.
-        UsageCase{"ExtraArgumentNamedByItsBytes",
-                  {"a.htm", "b\xFF\n\xC3(.htm"},
-                  "Only one PAGE may be given; extra argument 'b\xFF\\n\xC3(.htm'."},
-        UsageCase{"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option '--sit\xE9'."},
-        UsageCase{"OptionWithEscapeSequence", {"--\x1B[2Jx", "a.htm"}, "Unknown option '--\\x1B[2Jx'."}),
+        UsageCase {"ExtraArgumentNamedByItsBytes",
+                   {"a.htm", "b\xFF\n\xC3(.htm"},
+                   "Only one PAGE may be given; extra argument 'b\xFF\\n\xC3(.htm'."},
+        UsageCase {"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option '--sit\xE9'."},
+        UsageCase {"OptionWithEscapeSequence", {"--\x1B[2Jx", "a.htm"}, "Unknown option '--\\x1B[2Jx'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
@@ -138,6 +142,10 @@ const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
                           "  --quiet        Print nothing but error messages.\n"
                           "  --max-items N  Let a site run list up to N files and folders (default 2000); a\n"
                           "                 larger site stops the run with a message.\n"
+                          "  --short-links  Make each link's href its short address; its inline handlers\n"
+                          "                 put the full address back when the link is used. With scripts\n"
+                          "                 off the link leads to the short address.\n"
+                          "  --sponsored    Add \"sponsored\" to the rel of each link.\n"
                           "  -h, --help     Show this help and exit.\n"
                           "  --version      Show the version and exit.\n"
                           "\n"
@@ -449,6 +457,105 @@ INSTANTIATE_TEST_SUITE_P(
                               {"index.htm", "sub/shop.php"},
                               CliStdout::BrokenPipeIgnored}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The link modes reach the pages: each row runs the program one or more times on the small
+// site and names what a page must then hold (the engine's tables pin every byte).
+struct ModeRun
+{
+    const char* name;
+    std::vector<std::vector<std::string>> runs; // "{}" is the tree's folder
+    std::string lastOut; // what the last run printed
+    std::string page; // the page looked at
+    std::vector<std::string> holds; // texts it must hold
+    std::vector<std::string> lacks; // and must not
+};
+
+void PrintTo(const ModeRun& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CliModes : public ::testing::TestWithParam<ModeRun>
+{
+};
+
+TEST_P(CliModes, ReachThePages)
+{
+    const ModeRun& c = GetParam();
+    TempTree tree;
+    MakeSite(tree);
+    CliRun run;
+    for (const std::vector<std::string>& runArguments : c.runs) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : runArguments)
+            arguments.push_back(Fill(argument, tree));
+        run = RunCli(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(run.out, Fill(c.lastOut, tree));
+    const std::string page = tree.read(c.page);
+    for (const std::string& text : c.holds)
+        EXPECT_NE(page.find(text), std::string::npos) << c.page << " lacks " << text << ":\n" << page;
+    for (const std::string& text : c.lacks)
+        EXPECT_EQ(page.find(text), std::string::npos) << c.page << " holds " << text << ":\n" << page;
+}
+
+const std::string kShortStart
+    = "<a href=\"http://shop.example\" data-lv-href=\"http://shop.example/buy.php?id=0\" "
+      "onMouseDown=\"";
+const std::string kSponsoredStart
+    = "<a href=\"http://shop.example/buy.php?id=1\" rel=\"sponsored\" data-lv-rel=\"added\" onMouseOver=\"";
+const std::string kBothStart = "<a href=\"http://shop.example\" rel=\"sponsored\" data-lv-rel=\"added\" "
+                               "data-lv-href=\"http://shop.example/buy.php?id=0\" onMouseDown=\"";
+const std::string kHandlersEnd = "onMouseOut=\"window.status=' ';return true;\">Buy</a>";
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliModes,
+                         ::testing::Values(ModeRun {"ShortLinks",
+                                                    {{"--short-links", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart, kHandlersEnd},
+                                                    {"rel="}},
+                                           ModeRun {"Sponsored",
+                                                    {{"--sponsored", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kSponsoredStart, kHandlersEnd},
+                                                    {"data-lv-href"}},
+                                           ModeRun {"BothOnTheSite",
+                                                    {{"--site", "--short-links", "--sponsored", "{}"}},
+                                                    "3 web pages checked\n3 updates made\n",
+                                                    "sub/shop.php",
+                                                    {kBothStart},
+                                                    {}},
+                                           ModeRun {"AfterARunWithoutModes",
+                                                    {{"{}/index.htm"}, {"--short-links", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart, kHandlersEnd},
+                                                    {}},
+                                           ModeRun {"SecondRunChangesNothing",
+                                                    {{"--short-links", "--sponsored", "{}/index.htm"},
+                                                     {"--sponsored", "--short-links", "{}/index.htm"}},
+                                                    "No updates made\n",
+                                                    "index.htm",
+                                                    {kBothStart},
+                                                    {"sponsored sponsored"}},
+                                           ModeRun {"OtherModeOverABlockChangesNothing",
+                                                    {{"--short-links", "{}/index.htm"},
+                                                     {"--sponsored", "{}/index.htm"}},
+                                                    "No updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart},
+                                                    {"rel="}},
+                                           ModeRun {"DryRunWritesNothing",
+                                                    {{"--dry-run", "--short-links", "{}/index.htm"}},
+                                                    "{}/index.htm: 2 updates would be made\n",
+                                                    "index.htm",
+                                                    {"<a href=\"http://shop.example/buy.php?id=0\">Buy</a>"},
+                                                    {"onMouse"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, SiteWithoutPagesNamesItsFolder)
 {
