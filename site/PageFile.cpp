@@ -73,7 +73,7 @@ struct PageText
 // byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure. A
 // page without a zero byte (nearly every page) is moved, not copied, so a large page is
 // held once, plus its rewrite.
-int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options)
 {
     const std::size_t zero = page.bytes.find('\0');
     if (zero == 0)
@@ -86,7 +86,14 @@ int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
             page.text = page.bytes.substr(0, zero);
             page.tailStart = zero;
         }
-        return LinkMaskPass(page.text, PassOptions{ExtensionOfPath(path) == ".php"});
+        PassOptions pass;
+        pass.php = ExtensionOfPath(path) == ".php";
+#if LINKVEIL_ENGINE_REDIRECT
+        pass.redirect = options.redirect;
+#else
+        (void)options;
+#endif
+        return LinkMaskPass(page.text, pass);
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
         return -1;
@@ -615,7 +622,7 @@ PageRun::Outcome PageRun::Process(const std::string& path)
         ShowErrorFormatted(s.reporter, kReadFailed, path, reason);
         return {};
     }
-    const int count = RewritePage(page, path, s.reporter);
+    const int count = RewritePage(page, path, s.reporter, s.options);
     if (count < 0)
         return {};
     if (!ec)
@@ -623,6 +630,8 @@ PageRun::Outcome PageRun::Process(const std::string& path)
     if (count == 0)
         return Checked(0);
     reason = WriteBlocker(target, page.content().size());
+    if (reason.empty() && s.options.beforeWrite && !s.options.beforeWrite(path))
+        return {};
     if (reason.empty() && !s.options.dryRun) {
         Notify(s.options, WriteStep::PageRead, path);
         reason = ReplaceFile(target, page.content(), s.options, path);
@@ -667,6 +676,20 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
     return bytes;
 }
 
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(path), ec));
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::create_directory(fs::path(path), ec) || fs::is_directory(fs::path(path), ec))
+        return {};
+    return ec ? ec.message() : SystemReason(ENOTDIR);
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
     const fs::path target = WriteTarget(path);
@@ -700,7 +723,7 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
     }
     const FileStamp stamp = FileStamp::Of(page.status);
 
-    const int count = RewritePage(text, path, reporter);
+    const int count = RewritePage(text, path, reporter, options);
     if (count < 0)
         return {};
     seen.insert(FileId::Of(page.status));
@@ -709,6 +732,8 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
 
     // Refused as soon as the size of the result is known, before anything is built or written.
     reason = WriteBlocker(page.place, &page.status, text.content().size());
+    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
+        return {};
     if (reason.empty() && !options.dryRun) {
         Notify(options, WriteStep::PageRead, path);
         FileId written = FileId::Of(page.status);
@@ -801,6 +826,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
         return std::nullopt;
     }
     return bytes;
+}
+
+// Folders are opened one at a time, so these work past the system's path length limit too.
+bool PathExists(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    struct stat st
+    {
+    };
+    return folder.valid() && ::fstatat(folder.get(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    if (!folder.valid())
+        return Reason(errno);
+    if (::mkdirat(folder.get(), split.name.c_str(), 0777) == 0)
+        return {};
+    const int error = errno;
+    struct stat st
+    {
+    };
+    if (error == EEXIST && ::fstatat(folder.get(), split.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        return {};
+    return Reason(error == EEXIST ? ENOTDIR : error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
