@@ -18,8 +18,8 @@ constexpr RulesFile kRulesFiles[2] = {RulesFile::Redirects, RulesFile::Htaccess}
 class SilentReporter : public Reporter
 {
 public:
-    void error(const std::string&) override {}
-    void information(const std::string&) override {}
+    void error(const std::string&) override { }
+    void information(const std::string&) override { }
     bool question(const std::string&) override { return false; }
 };
 
@@ -169,7 +169,8 @@ bool RedirectFolder::Finish()
         }
         const std::string path = m_siteRoot + RulesFileName(kRulesFiles[i]);
         std::string problem;
-        const std::optional<std::string> text = WithRulesBlock(m_rules[i] ? *m_rules[i] : std::string(), lines, problem);
+        const std::optional<std::string> text
+            = WithRulesBlock(m_rules[i] ? *m_rules[i] : std::string(), lines, problem);
         if (!text) { // checked at Load; only a file changed since could get here
             ShowErrorFormatted(m_reporter, messages::kWriteFailed, path, problem);
             return false;

@@ -66,8 +66,8 @@ private:
     Reporter& m_reporter;
     RedirectFolderOptions m_options;
     RedirectMap m_map;
-    std::set<std::string> m_pending;  // names given out and not yet written
-    std::set<std::string> m_settled;  // names whose page is known to be as it should be
+    std::set<std::string> m_pending; // names given out and not yet written
+    std::set<std::string> m_settled; // names whose page is known to be as it should be
     bool m_mapChanged = false;
     bool m_folderReady = false;
     std::optional<std::string> m_rules[2]; // the rules files as read; nothing when absent

@@ -154,7 +154,8 @@ bool RedirectMap::Parse(std::string_view text, std::string& problem)
         if (m_byName.count(name))
             return damaged("\"" + name + "\" is given a second time");
         if (m_byAddress.count(*address))
-            return damaged("the address of \"" + m_byAddress.find(*address)->second + "\" is given a second time");
+            return damaged("the address of \"" + m_byAddress.find(*address)->second
+                           + "\" is given a second time");
         m_byAddress.emplace(*address, name);
         m_byName.emplace(name, std::move(*address));
     }

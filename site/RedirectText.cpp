@@ -144,8 +144,9 @@ std::size_t DecodeNamed(std::string_view raw, std::size_t at, std::string& out)
     const std::string_view rest = raw.substr(at + 1, kLongestName);
     for (std::size_t length = rest.size(); length > 0; --length) {
         const std::string_view name = rest.substr(0, length);
-        const auto found = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
-                                            [](const NamedReference& r, std::string_view n) { return r.name < n; });
+        const auto found
+            = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), name,
+                               [](const NamedReference& r, std::string_view n) { return r.name < n; });
         if (found == std::end(kNamedReferences) || found->name != name)
             continue;
         const std::size_t end = at + 1 + length;
@@ -222,7 +223,8 @@ std::string EscapeRuleField(std::string_view address)
 // A line of a rules file without its line end (and any trailing blanks), as markers are compared.
 std::string_view MarkerText(std::string_view line)
 {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    while (!line.empty()
+           && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
     return line;
 }
@@ -316,7 +318,8 @@ std::string NameHost(std::string_view address)
     std::string name;
     for (const char c : host.substr(0, kMaxNameHost)) {
         const char lower = Lower(c);
-        name += (lower >= 'a' && lower <= 'z') || IsAsciiDigit(static_cast<unsigned char>(lower)) ? lower : '-';
+        name += (lower >= 'a' && lower <= 'z') || IsAsciiDigit(static_cast<unsigned char>(lower)) ? lower
+                                                                                                  : '-';
     }
     return name.empty() ? std::string("link") : name;
 }
@@ -430,7 +433,8 @@ const char* RulesFileName(RulesFile file)
     return file == RulesFile::Redirects ? "_redirects" : ".htaccess";
 }
 
-std::string RulesLine(RulesFile file, std::string_view folder, std::string_view fileName, std::string_view raw)
+std::string RulesLine(RulesFile file, std::string_view folder, std::string_view fileName,
+                      std::string_view raw)
 {
     const std::string address = DecodeAddress(raw);
     if (address.substr(0, 2) == "//")
@@ -445,7 +449,7 @@ std::optional<std::string> WithRulesBlock(std::string_view existing, const std::
                                           std::string& problem)
 {
     std::size_t begin = std::string_view::npos; // offset of the begin line
-    std::size_t end = std::string_view::npos;   // offset after the end line
+    std::size_t end = std::string_view::npos; // offset after the end line
     const std::string quotedBegin = std::string("\"") + kRulesBegin + "\"";
     const std::string quotedEnd = std::string("\"") + kRulesEnd + "\"";
     std::size_t lineNumber = 0;
@@ -478,9 +482,9 @@ std::optional<std::string> WithRulesBlock(std::string_view existing, const std::
 
     // The file's own line ends, judged by its first line.
     const std::size_t firstBreak = existing.find('\n');
-    const std::string lineEnd = firstBreak != std::string_view::npos && firstBreak > 0 && existing[firstBreak - 1] == '\r'
-        ? "\r\n"
-        : "\n";
+    const std::string lineEnd
+        = firstBreak != std::string_view::npos && firstBreak > 0 && existing[firstBreak - 1] == '\r' ? "\r\n"
+                                                                                                     : "\n";
     std::string block = kRulesBegin + lineEnd;
     for (const std::string& line : lines)
         block += line + lineEnd;

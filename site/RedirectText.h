@@ -60,7 +60,8 @@ inline constexpr char kRulesEnd[] = "# END Linkveil redirects";
 // One rule sending /folder/file to the decoded address, or "" for an address without a
 // scheme ("//host/..."), which a rule cannot express. White space, control bytes and "\"
 // of the address are percent-encoded, so it stays one field of one line.
-std::string RulesLine(RulesFile file, std::string_view folder, std::string_view fileName, std::string_view raw);
+std::string RulesLine(RulesFile file, std::string_view folder, std::string_view fileName,
+                      std::string_view raw);
 
 // The text of a rules file with Linkveil's block (the begin line, `lines`, the end line)
 // in place of the one it has, or added at its end; everything else stays byte for byte.

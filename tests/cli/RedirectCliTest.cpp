@@ -5,7 +5,6 @@
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,7 +40,7 @@ struct RedirectRunCase
     int exitCode;
     std::string out;
     std::string err;
-    bool page;  // whether the map's redirect page is there afterwards
+    bool page; // whether the map's redirect page is there afterwards
     bool rules; // whether the rules files have Linkveil's block afterwards
     std::string setUp = {}; // "map" damages the map, "rules" the .htaccess
 };
@@ -85,85 +84,99 @@ TEST_P(CliRedirectRuns, KeepTheRedirectFilesUpToDate)
     EXPECT_EQ(tree.exists("go/" + kShopName), c.page);
     EXPECT_EQ(tree.exists("_redirects"), c.rules);
     if (c.rules) {
-        EXPECT_EQ(tree.read(".htaccess"), "RewriteEngine On\n"
-                                          "# BEGIN Linkveil redirects\n"
-                                          "Redirect 302 /go/" + kShopName + " https://shop.example/item.php?id=7&ref=42\n"
-                                          "# END Linkveil redirects\n");
-        EXPECT_EQ(tree.read("_redirects"), "# BEGIN Linkveil redirects\n"
-                                           "/go/" + kShopName + "  https://shop.example/item.php?id=7&ref=42  302\n"
-                                           "# END Linkveil redirects\n");
+        EXPECT_EQ(tree.read(".htaccess"),
+                  "RewriteEngine On\n"
+                  "# BEGIN Linkveil redirects\n"
+                  "Redirect 302 /go/"
+                      + kShopName
+                      + " https://shop.example/item.php?id=7&ref=42\n"
+                        "# END Linkveil redirects\n");
+        EXPECT_EQ(tree.read("_redirects"),
+                  "# BEGIN Linkveil redirects\n"
+                  "/go/"
+                      + kShopName
+                      + "  https://shop.example/item.php?id=7&ref=42  302\n"
+                        "# END Linkveil redirects\n");
     } else {
         EXPECT_EQ(tree.read(".htaccess"), htaccess);
     }
-    EXPECT_EQ(tree.read("go/linkveil-map.tsv").substr(0, kMap.size()), kMap) << "an unchanged map is kept as it is";
+    EXPECT_EQ(tree.read("go/linkveil-map.tsv").substr(0, kMap.size()), kMap)
+        << "an unchanged map is kept as it is";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, CliRedirectRuns,
     ::testing::Values(
-        RedirectRunCase{"VerboseNamesEveryFileWritten",
-                        {"--site", "--verbose", "--redirect-folder", "go", "--redirect-rules", "{}"},
-                        0,
-                        "{}/index.htm: 1 update made\n{}/sub/page.htm: 1 update made\n"
-                        "{}/go/" + kShopName + ": redirect page written\n"
-                        "{}/_redirects: redirect rules written\n{}/.htaccess: redirect rules written\n"
-                        "2 web pages checked\n2 updates made\n",
-                        "",
-                        true,
-                        true},
-        RedirectRunCase{"QuietNamesNone",
-                        {"--site", "--quiet", "--redirect-folder=go", "--redirect-rules", "{}"},
-                        0,
-                        "",
-                        "",
-                        true,
-                        true},
-        RedirectRunCase{"DryRunNamesWhatWouldBeWritten",
-                        {"--site", "--dry-run", "--redirect-rules", "--redirect-folder", "go", "{}"},
-                        0,
-                        "{}/index.htm: 1 update would be made\n{}/sub/page.htm: 1 update would be made\n"
-                        "{}/go/" + kShopName + ": redirect page would be written\n"
-                        "{}/_redirects: redirect rules would be written\n"
-                        "{}/.htaccess: redirect rules would be written\n"
-                        "2 web pages checked\n2 updates would be made\n",
-                        "",
-                        false,
-                        false},
-        RedirectRunCase{"SinglePageInTheSiteFolder",
-                        {"--verbose", "--redirect-folder", "go", "--redirect-rules", "{}/index.htm"},
-                        0,
-                        "{}/go/" + kShopName + ": redirect page written\n"
-                        "{}/_redirects: redirect rules written\n{}/.htaccess: redirect rules written\n"
-                        "{}/index.htm: 1 update made\n",
-                        "",
-                        true,
-                        true},
-        RedirectRunCase{"DamagedMapStopsTheRun",
-                        {"--site", "--redirect-folder", "go", "{}"},
-                        1,
-                        "",
-                        "linkveil-cli: Unable to read file: {}/go/linkveil-map.tsv: line 3: no tab between the "
-                        "file name and the address\n",
-                        false,
-                        false,
-                        "map"},
-        RedirectRunCase{"DamagedRulesFileStopsTheRun",
-                        {"--site", "--redirect-folder", "go", "--redirect-rules", "{}"},
-                        1,
-                        "",
-                        "linkveil-cli: Failed to write file {}/.htaccess: line 2: \"# END Linkveil redirects\" "
-                        "without a \"# BEGIN Linkveil redirects\" line before it\n",
-                        false,
-                        false,
-                        "rules"},
+        RedirectRunCase {"VerboseNamesEveryFileWritten",
+                         {"--site", "--verbose", "--redirect-folder", "go", "--redirect-rules", "{}"},
+                         0,
+                         "{}/index.htm: 1 update made\n{}/sub/page.htm: 1 update made\n"
+                         "{}/go/"
+                             + kShopName
+                             + ": redirect page written\n"
+                               "{}/_redirects: redirect rules written\n{}/.htaccess: redirect rules written\n"
+                               "2 web pages checked\n2 updates made\n",
+                         "",
+                         true,
+                         true},
+        RedirectRunCase {"QuietNamesNone",
+                         {"--site", "--quiet", "--redirect-folder=go", "--redirect-rules", "{}"},
+                         0,
+                         "",
+                         "",
+                         true,
+                         true},
+        RedirectRunCase {"DryRunNamesWhatWouldBeWritten",
+                         {"--site", "--dry-run", "--redirect-rules", "--redirect-folder", "go", "{}"},
+                         0,
+                         "{}/index.htm: 1 update would be made\n{}/sub/page.htm: 1 update would be made\n"
+                         "{}/go/"
+                             + kShopName
+                             + ": redirect page would be written\n"
+                               "{}/_redirects: redirect rules would be written\n"
+                               "{}/.htaccess: redirect rules would be written\n"
+                               "2 web pages checked\n2 updates would be made\n",
+                         "",
+                         false,
+                         false},
+        RedirectRunCase {"SinglePageInTheSiteFolder",
+                         {"--verbose", "--redirect-folder", "go", "--redirect-rules", "{}/index.htm"},
+                         0,
+                         "{}/go/" + kShopName
+                             + ": redirect page written\n"
+                               "{}/_redirects: redirect rules written\n{}/.htaccess: redirect rules written\n"
+                               "{}/index.htm: 1 update made\n",
+                         "",
+                         true,
+                         true},
+        RedirectRunCase {
+            "DamagedMapStopsTheRun",
+            {"--site", "--redirect-folder", "go", "{}"},
+            1,
+            "",
+            "linkveil-cli: Unable to read file: {}/go/linkveil-map.tsv: line 3: no tab between the "
+            "file name and the address\n",
+            false,
+            false,
+            "map"},
+        RedirectRunCase {
+            "DamagedRulesFileStopsTheRun",
+            {"--site", "--redirect-folder", "go", "--redirect-rules", "{}"},
+            1,
+            "",
+            "linkveil-cli: Failed to write file {}/.htaccess: line 2: \"# END Linkveil redirects\" "
+            "without a \"# BEGIN Linkveil redirects\" line before it\n",
+            false,
+            false,
+            "rules"},
         // Without --redirect-rules the rules files are left alone.
-        RedirectRunCase{"NoRulesWithoutTheOption",
-                        {"--site", "--redirect-folder", "go", "{}"},
-                        0,
-                        "2 web pages checked\n2 updates made\n",
-                        "",
-                        true,
-                        false}),
+        RedirectRunCase {"NoRulesWithoutTheOption",
+                         {"--site", "--redirect-folder", "go", "{}"},
+                         0,
+                         "2 web pages checked\n2 updates made\n",
+                         "",
+                         true,
+                         false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace linkveil {
@@ -24,7 +23,8 @@ TEST(CliRedirect, LinkLeadsToARedirectPageNamedByVerbose)
     const CliRun run = RunCli({"--verbose", "--redirect-folder", "go", tree.path("index.htm")});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, tree.path("go/" + name) + ": redirect page written\n" + tree.path("go/linkveil-map.tsv")
+    EXPECT_EQ(run.out,
+              tree.path("go/" + name) + ": redirect page written\n" + tree.path("go/linkveil-map.tsv")
                   + ": redirect map written\n" + tree.path("index.htm") + ": 1 update made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(tree.read("index.htm"),

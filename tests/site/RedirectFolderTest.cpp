@@ -2,15 +2,15 @@
 // pages, map and rules files written from them, later runs, dry runs and damaged files;
 // and Update runs with a redirect folder.
 
-#include "site/Messages.h"
 #include "site/RedirectFolder.h"
+
+#include "site/Messages.h"
 #include "site/RedirectText.h"
 #include "site/Update.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +21,10 @@ namespace {
 using testing::RecordingReporter;
 using testing::TempTree;
 
-const std::string kHeader = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
-                            "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
-                            "breaks and control bytes)\n";
+const std::string kHeader
+    = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
+      "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
+      "breaks and control bytes)\n";
 
 const std::string kShop = "https://shop.example/item.php?id=7&amp;ref=42";
 const std::string kShopName = "shop-example-7df18d1dcd.html";
@@ -83,9 +84,10 @@ TEST(RedirectFolder, WritesAPagePerAddressAndTheMap)
     EXPECT_FALSE(tree.exists("go")) << "nothing is written before a page needs it";
 
     ASSERT_TRUE(folder.Flush());
-    EXPECT_EQ(written.files, (std::vector<std::string> {"go/" + kCdnName + ": redirect page",
-                                                         "go/" + kShopName + ": redirect page",
-                                                         "go/linkveil-map.tsv: redirect map"}));
+    EXPECT_EQ(written.files,
+              (std::vector<std::string> {"go/" + kCdnName + ": redirect page",
+                                         "go/" + kShopName + ": redirect page",
+                                         "go/linkveil-map.tsv: redirect map"}));
     EXPECT_EQ(tree.names("go"), (std::vector<std::string> {kCdnName, "linkveil-map.tsv", kShopName}));
     EXPECT_EQ(tree.read("go/linkveil-map.tsv"),
               kHeader + kCdnName + "\t" + kCdn + "\n" + kShopName + "\t" + kShop + "\n");
@@ -119,8 +121,9 @@ TEST(RedirectFolder, LaterRunsReuseNamesAndWriteNothing)
     EXPECT_EQ(second.Href(1, kShop), "../go/" + kShopName);
     EXPECT_EQ(second.Href(0, kOther), "go/" + kOtherName);
     ASSERT_TRUE(second.Finish());
-    EXPECT_EQ(written.files, (std::vector<std::string> {"go/" + kOtherName + ": redirect page",
-                                                         "go/linkveil-map.tsv: redirect map"}));
+    EXPECT_EQ(written.files,
+              (std::vector<std::string> {"go/" + kOtherName + ": redirect page",
+                                         "go/linkveil-map.tsv: redirect map"}));
     EXPECT_EQ(tree.read("go/linkveil-map.tsv"),
               kHeader + kOtherName + "\t" + kOther + "\n" + kShopName + "\t" + kShop + "\n");
     EXPECT_NE(tree.read("go/linkveil-map.tsv"), map);
@@ -130,8 +133,9 @@ TEST(RedirectFolder, LaterRunsReuseNamesAndWriteNothing)
 TEST(RedirectFolder, FinishRestoresEveryPageOfTheMap)
 {
     TempTree tree;
-    tree.file("go/linkveil-map.tsv", "# kept as it is\n" + kShopName + "\t" + kShop + "\n" + kCdnName + "\t" + kCdn
-                                         + "\n" + kOtherName + "\t" + kOther + "\n");
+    tree.file("go/linkveil-map.tsv",
+              "# kept as it is\n" + kShopName + "\t" + kShop + "\n" + kCdnName + "\t" + kCdn + "\n"
+                  + kOtherName + "\t" + kOther + "\n");
     tree.file("go/" + kShopName, RedirectPageText(kShop));
     tree.file("go/" + kCdnName, "changed by hand");
     RecordingReporter reporter;
@@ -141,11 +145,13 @@ TEST(RedirectFolder, FinishRestoresEveryPageOfTheMap)
 
     ASSERT_TRUE(folder.Finish());
 
-    EXPECT_EQ(written.files, (std::vector<std::string> {"go/" + kCdnName + ": redirect page",
-                                                         "go/" + kOtherName + ": redirect page"}));
+    EXPECT_EQ(written.files,
+              (std::vector<std::string> {"go/" + kCdnName + ": redirect page",
+                                         "go/" + kOtherName + ": redirect page"}));
     EXPECT_EQ(tree.read("go/" + kCdnName), RedirectPageText(kCdn));
     EXPECT_EQ(tree.read("go/" + kOtherName), RedirectPageText(kOther));
-    EXPECT_EQ(tree.read("go/linkveil-map.tsv").substr(0, 16), "# kept as it is\n") << "an unchanged map is not written";
+    EXPECT_EQ(tree.read("go/linkveil-map.tsv").substr(0, 16), "# kept as it is\n")
+        << "an unchanged map is not written";
 }
 
 // A name from the map is checked before the first page that uses it is written.
@@ -173,9 +179,10 @@ TEST(RedirectFolder, DryRunWritesNothingAndSaysWhatItWould)
     folder.Href(0, kShop);
     ASSERT_TRUE(folder.Flush());
     ASSERT_TRUE(folder.Finish());
-    EXPECT_EQ(written.files, (std::vector<std::string> {"go/" + kShopName + ": redirect page",
-                                                         "go/linkveil-map.tsv: redirect map",
-                                                         "_redirects: redirect rules", ".htaccess: redirect rules"}));
+    EXPECT_EQ(
+        written.files,
+        (std::vector<std::string> {"go/" + kShopName + ": redirect page", "go/linkveil-map.tsv: redirect map",
+                                   "_redirects: redirect rules", ".htaccess: redirect rules"}));
     EXPECT_EQ(tree.names(), (std::vector<std::string> {".htaccess"}));
     EXPECT_EQ(tree.read(".htaccess"), "RewriteEngine On\n");
 }
@@ -193,18 +200,27 @@ TEST(RedirectFolder, RulesFilesGetTheBlockAndKeepTheRest)
     folder.Href(0, "https://a.example/?q=a b&#10;Redirect 302 /x https://evil.example/");
     ASSERT_TRUE(folder.Finish());
 
-    const std::string hostile = RedirectFileName("https://a.example/?q=a b&#10;Redirect 302 /x https://evil.example/");
+    const std::string hostile
+        = RedirectFileName("https://a.example/?q=a b&#10;Redirect 302 /x https://evil.example/");
     EXPECT_EQ(tree.read("_redirects"),
               "# BEGIN Linkveil redirects\n"
-              "/go/" + hostile + "  https://a.example/?q=a%20bRedirect%20302%20/x%20https://evil.example/  302\n"
-              "/go/" + kShopName + "  https://shop.example/item.php?id=7&ref=42  302\n"
-              "# END Linkveil redirects\n");
+              "/go/"
+                  + hostile
+                  + "  https://a.example/?q=a%20bRedirect%20302%20/x%20https://evil.example/  302\n"
+                    "/go/"
+                  + kShopName
+                  + "  https://shop.example/item.php?id=7&ref=42  302\n"
+                    "# END Linkveil redirects\n");
     EXPECT_EQ(tree.read(".htaccess"),
               "RewriteEngine On\r\nErrorDocument 404 /404.html\r\n"
               "# BEGIN Linkveil redirects\r\n"
-              "Redirect 302 /go/" + hostile + " https://a.example/?q=a%20bRedirect%20302%20/x%20https://evil.example/\r\n"
-              "Redirect 302 /go/" + kShopName + " https://shop.example/item.php?id=7&ref=42\r\n"
-              "# END Linkveil redirects\r\n");
+              "Redirect 302 /go/"
+                  + hostile
+                  + " https://a.example/?q=a%20bRedirect%20302%20/x%20https://evil.example/\r\n"
+                    "Redirect 302 /go/"
+                  + kShopName
+                  + " https://shop.example/item.php?id=7&ref=42\r\n"
+                    "# END Linkveil redirects\r\n");
 
     // Nothing changed, nothing written.
     RecordingReporter again;
@@ -336,15 +352,18 @@ TEST(RedirectUpdate, EveryRunPutsBackThePagesOfTheMap)
         options.dryRun = dryRun;
         options.redirectFolder = "go";
         options.redirectRules = true;
-        options.fileWritten = [&](const std::string& path, const char* what) { files.push_back(path + " " + what); };
+        options.fileWritten
+            = [&](const std::string& path, const char* what) { files.push_back(path + " " + what); };
 
         ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), false, reporter, options).completed);
 
-        EXPECT_EQ(files, (std::vector<std::string> {tree.path("go/" + kShopName) + " redirect page",
-                                                     tree.path("_redirects") + " redirect rules",
-                                                     tree.path(".htaccess") + " redirect rules"}))
+        EXPECT_EQ(files,
+                  (std::vector<std::string> {tree.path("go/" + kShopName) + " redirect page",
+                                             tree.path("_redirects") + " redirect rules",
+                                             tree.path(".htaccess") + " redirect rules"}))
             << dryRun;
-        EXPECT_EQ(reporter.transcript(), dryRun ? "information: 1 update would be made\n" : "information: 1 update made\n");
+        EXPECT_EQ(reporter.transcript(),
+                  dryRun ? "information: 1 update would be made\n" : "information: 1 update made\n");
         EXPECT_EQ(tree.exists("go/" + kShopName), !dryRun);
         EXPECT_EQ(tree.exists(".htaccess"), !dryRun);
     }
@@ -361,7 +380,8 @@ TEST(RedirectUpdate, DamagedMapEndsTheRunBeforeAnyPage)
 
     EXPECT_FALSE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed);
 
-    EXPECT_EQ(reporter.transcript(), "error: Unable to read file: " + tree.path("go/linkveil-map.tsv") + "\n");
+    EXPECT_EQ(reporter.transcript(),
+              "error: Unable to read file: " + tree.path("go/linkveil-map.tsv") + "\n");
     ASSERT_EQ(reporter.failures.size(), 1u);
     EXPECT_EQ(reporter.failures[0].reason, "line 1: no tab between the file name and the address");
     EXPECT_EQ(tree.read("index.htm"), RelativePage());

@@ -2,19 +2,20 @@
 // with the line named, and names that stay the same or take more digits.
 
 #include "site/RedirectMap.h"
+
 #include "site/Sha256.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
 namespace linkveil {
 namespace {
 
-const std::string kHeader = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
-                            "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
-                            "breaks and control bytes)\n";
+const std::string kHeader
+    = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
+      "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
+      "breaks and control bytes)\n";
 
 const std::string kShop = "https://shop.example/item.php?id=7&amp;ref=42";
 const std::string kShopName = "shop-example-7df18d1dcd.html";
@@ -22,10 +23,13 @@ const std::string kShopName = "shop-example-7df18d1dcd.html";
 TEST(RedirectMap, TextIsHeaderThenSortedLines)
 {
     RedirectMap map;
-    EXPECT_EQ(map.NameFor("https://zeta.example/?a=1\tb\\c"), "zeta-example-" + Sha256Hex("https://zeta.example/?a=1\tb\\c").substr(0, 10) + ".html");
+    EXPECT_EQ(map.NameFor("https://zeta.example/?a=1\tb\\c"),
+              "zeta-example-" + Sha256Hex("https://zeta.example/?a=1\tb\\c").substr(0, 10) + ".html");
     EXPECT_EQ(map.NameFor(kShop), kShopName);
-    EXPECT_EQ(map.Text(), kHeader + kShopName + "\t" + kShop + "\n" + "zeta-example-"
-                  + Sha256Hex("https://zeta.example/?a=1\tb\\c").substr(0, 10) + ".html\thttps://zeta.example/?a=1\\tb\\\\c\n");
+    EXPECT_EQ(map.Text(),
+              kHeader + kShopName + "\t" + kShop + "\n" + "zeta-example-"
+                  + Sha256Hex("https://zeta.example/?a=1\tb\\c").substr(0, 10)
+                  + ".html\thttps://zeta.example/?a=1\\tb\\\\c\n");
 }
 
 TEST(RedirectMap, EscapesOnlyWhatCouldBreakALine)
@@ -118,7 +122,8 @@ TEST_P(RedirectNameCollisions, TakeMoreDigits)
     const std::string hash = Sha256Hex(kShop);
     std::string text;
     for (int i = 0; i < c.taken; ++i)
-        text += "shop-example-" + hash.substr(0, 10 + i) + ".html\thttps://other.example/?n=" + std::to_string(i) + "\n";
+        text += "shop-example-" + hash.substr(0, 10 + i)
+            + ".html\thttps://other.example/?n=" + std::to_string(i) + "\n";
     RedirectMap map;
     std::string problem;
     ASSERT_TRUE(map.Parse(text, problem)) << problem;
@@ -126,14 +131,14 @@ TEST_P(RedirectNameCollisions, TakeMoreDigits)
     EXPECT_EQ(map.entries().size(), static_cast<std::size_t>(c.taken) + (c.expected ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CraftedMaps, RedirectNameCollisions,
-    ::testing::Values(CollisionCase{"TenTaken", 1, "shop-example-7df18d1dcd5.html"},
-                      CollisionCase{"TenAndElevenTaken", 2, "shop-example-7df18d1dcd52.html"},
-                      CollisionCase{"AllButTheWholeHashTaken", 54,
-                                    "shop-example-" + Sha256Hex(kShop) + ".html"},
-                      CollisionCase{"EveryLengthTaken", 55, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CraftedMaps, RedirectNameCollisions,
+                         ::testing::Values(CollisionCase {"TenTaken", 1, "shop-example-7df18d1dcd5.html"},
+                                           CollisionCase {"TenAndElevenTaken", 2,
+                                                          "shop-example-7df18d1dcd52.html"},
+                                           CollisionCase {"AllButTheWholeHashTaken", 54,
+                                                          "shop-example-" + Sha256Hex(kShop) + ".html"},
+                                           CollisionCase {"EveryLengthTaken", 55, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DamageCase
 {
@@ -165,44 +170,45 @@ const std::string kGood = kShopName + "\t" + kShop + "\n";
 INSTANTIATE_TEST_SUITE_P(
     Maps, DamagedRedirectMaps,
     ::testing::Values(
-        DamageCase{"NoTab", kHeader + kGood + "shop-example-0123456789.html https://a.example/\n",
-                   "line 3: no tab between the file name and the address"},
-        DamageCase{"NameWithFolder", "../index-0123456789.html\thttps://a.example/\n",
-                   "line 1: \"../index-0123456789.html\" is not the name of a redirect page"},
-        DamageCase{"NameWithoutHash", "index.html\thttps://a.example/\n",
-                   "line 1: \"index.html\" is not the name of a redirect page"},
-        DamageCase{"NameUpperCase", "Shop-0123456789.html\thttps://a.example/\n",
-                   "line 1: \"Shop-0123456789.html\" is not the name of a redirect page"},
-        DamageCase{"HashTooShort", "shop-012345678.html\thttps://a.example/\n",
-                   "line 1: \"shop-012345678.html\" is not the name of a redirect page"},
-        DamageCase{"HashTooLong", "shop-" + std::string(65, 'a') + ".html\thttps://a.example/\n",
-                   "line 1: \"shop-" + std::string(65, 'a') + ".html\" is not the name of a redirect page"},
-        DamageCase{"HostTooLong", std::string(41, 'a') + "-0123456789.html\thttps://a.example/\n",
-                   "line 1: \"" + std::string(41, 'a') + "-0123456789.html\" is not the name of a redirect page"},
-        DamageCase{"OtherExtension", "shop-0123456789.php\thttps://a.example/\n",
-                   "line 1: \"shop-0123456789.php\" is not the name of a redirect page"},
-        DamageCase{"ControlByteInName", "sh\x1Bop-0123456789.html\thttps://a.example/\n",
-                   "line 1: \"sh\\x1Bop-0123456789.html\" is not the name of a redirect page"},
-        DamageCase{"UnknownEscape", "shop-0123456789.html\thttps://a.example/\\q\n",
-                   "line 1: the address holds a raw tab or control byte or an unknown escape"},
-        DamageCase{"BackslashAtTheEnd", "shop-0123456789.html\thttps://a.example/\\\n",
-                   "line 1: the address holds a raw tab or control byte or an unknown escape"},
-        DamageCase{"ShortHexEscape", "shop-0123456789.html\thttps://a.example/\\x4\n",
-                   "line 1: the address holds a raw tab or control byte or an unknown escape"},
-        DamageCase{"SecondTab", "shop-0123456789.html\thttps://a.example/\tx\n",
-                   "line 1: the address holds a raw tab or control byte or an unknown escape"},
-        DamageCase{"RawControlByte", "shop-0123456789.html\thttps://a.example/\x01\n",
-                   "line 1: the address holds a raw tab or control byte or an unknown escape"},
-        DamageCase{"AddressStaysOnTheSite", "shop-0123456789.html\tgo.php?id=1\n",
-                   "line 1: the address does not start with http:, https: or //"},
-        DamageCase{"ScriptAddress", "shop-0123456789.html\tjavascript:alert(1)\n",
-                   "line 1: the address does not start with http:, https: or //"},
-        DamageCase{"EmptyAddress", "shop-0123456789.html\t\n",
-                   "line 1: the address does not start with http:, https: or //"},
-        DamageCase{"NameTwice", kGood + kShopName + "\thttps://a.example/\n",
-                   "line 2: \"" + kShopName + "\" is given a second time"},
-        DamageCase{"AddressTwice", kGood + "shop-0123456789.html\t" + kShop + "\n",
-                   "line 2: the address of \"" + kShopName + "\" is given a second time"}),
+        DamageCase {"NoTab", kHeader + kGood + "shop-example-0123456789.html https://a.example/\n",
+                    "line 3: no tab between the file name and the address"},
+        DamageCase {"NameWithFolder", "../index-0123456789.html\thttps://a.example/\n",
+                    "line 1: \"../index-0123456789.html\" is not the name of a redirect page"},
+        DamageCase {"NameWithoutHash", "index.html\thttps://a.example/\n",
+                    "line 1: \"index.html\" is not the name of a redirect page"},
+        DamageCase {"NameUpperCase", "Shop-0123456789.html\thttps://a.example/\n",
+                    "line 1: \"Shop-0123456789.html\" is not the name of a redirect page"},
+        DamageCase {"HashTooShort", "shop-012345678.html\thttps://a.example/\n",
+                    "line 1: \"shop-012345678.html\" is not the name of a redirect page"},
+        DamageCase {"HashTooLong", "shop-" + std::string(65, 'a') + ".html\thttps://a.example/\n",
+                    "line 1: \"shop-" + std::string(65, 'a') + ".html\" is not the name of a redirect page"},
+        DamageCase {"HostTooLong", std::string(41, 'a') + "-0123456789.html\thttps://a.example/\n",
+                    "line 1: \"" + std::string(41, 'a')
+                        + "-0123456789.html\" is not the name of a redirect page"},
+        DamageCase {"OtherExtension", "shop-0123456789.php\thttps://a.example/\n",
+                    "line 1: \"shop-0123456789.php\" is not the name of a redirect page"},
+        DamageCase {"ControlByteInName", "sh\x1Bop-0123456789.html\thttps://a.example/\n",
+                    "line 1: \"sh\\x1Bop-0123456789.html\" is not the name of a redirect page"},
+        DamageCase {"UnknownEscape", "shop-0123456789.html\thttps://a.example/\\q\n",
+                    "line 1: the address holds a raw tab or control byte or an unknown escape"},
+        DamageCase {"BackslashAtTheEnd", "shop-0123456789.html\thttps://a.example/\\\n",
+                    "line 1: the address holds a raw tab or control byte or an unknown escape"},
+        DamageCase {"ShortHexEscape", "shop-0123456789.html\thttps://a.example/\\x4\n",
+                    "line 1: the address holds a raw tab or control byte or an unknown escape"},
+        DamageCase {"SecondTab", "shop-0123456789.html\thttps://a.example/\tx\n",
+                    "line 1: the address holds a raw tab or control byte or an unknown escape"},
+        DamageCase {"RawControlByte", "shop-0123456789.html\thttps://a.example/\x01\n",
+                    "line 1: the address holds a raw tab or control byte or an unknown escape"},
+        DamageCase {"AddressStaysOnTheSite", "shop-0123456789.html\tgo.php?id=1\n",
+                    "line 1: the address does not start with http:, https: or //"},
+        DamageCase {"ScriptAddress", "shop-0123456789.html\tjavascript:alert(1)\n",
+                    "line 1: the address does not start with http:, https: or //"},
+        DamageCase {"EmptyAddress", "shop-0123456789.html\t\n",
+                    "line 1: the address does not start with http:, https: or //"},
+        DamageCase {"NameTwice", kGood + kShopName + "\thttps://a.example/\n",
+                    "line 2: \"" + kShopName + "\" is given a second time"},
+        DamageCase {"AddressTwice", kGood + "shop-0123456789.html\t" + kShop + "\n",
+                    "line 2: the address of \"" + kShopName + "\" is given a second time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -17,9 +16,10 @@ namespace {
 using testing::RecordingReporter;
 using testing::TempTree;
 
-const std::string kHeader = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
-                            "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
-                            "breaks and control bytes)\n";
+const std::string kHeader
+    = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
+      "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
+      "breaks and control bytes)\n";
 
 std::string Handlers(const std::string& shortAddress)
 {
@@ -67,9 +67,11 @@ TEST(RedirectRun, LinksLeadToRedirectPagesOfTheSiteFolder)
     UpdateOptions options;
     options.redirectFolder = "go";
     options.redirectRules = true;
-    options.fileWritten = [&](const std::string& path, const char* what) { files.push_back(path + ": " + what); };
+    options.fileWritten
+        = [&](const std::string& path, const char* what) { files.push_back(path + ": " + what); };
 
-    ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed) << reporter.transcript();
+    ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed)
+        << reporter.transcript();
 
     EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n5 updates made\n");
     EXPECT_EQ(tree.read("index.htm"), kIndexAfter);
@@ -78,21 +80,23 @@ TEST(RedirectRun, LinksLeadToRedirectPagesOfTheSiteFolder)
     EXPECT_EQ(tree.read("go/shop-example-7df18d1dcd.html"),
               RedirectPageText("https://shop.example/item.php?id=7&amp;ref=42"));
     EXPECT_EQ(tree.read("go/cdn-example-3fbcce7848.html"), RedirectPageText("//cdn.example/a?b=1"));
-    EXPECT_EQ(tree.read("go/shop-example-41818a5e96.html"), RedirectPageText("HTTP://Shop.Example/x.php?id=9"));
+    EXPECT_EQ(tree.read("go/shop-example-41818a5e96.html"),
+              RedirectPageText("HTTP://Shop.Example/x.php?id=9"));
     EXPECT_EQ(tree.read("_redirects"),
               "# BEGIN Linkveil redirects\n"
               "/go/shop-example-41818a5e96.html  HTTP://Shop.Example/x.php?id=9  302\n"
               "/go/shop-example-7df18d1dcd.html  https://shop.example/item.php?id=7&ref=42  302\n"
               "# END Linkveil redirects\n");
     // The redirect pages and the map are written before the first page that refers to them.
-    EXPECT_EQ(files, (std::vector<std::string> {
-                         tree.path("go/cdn-example-3fbcce7848.html") + ": redirect page",
-                         tree.path("go/shop-example-41818a5e96.html") + ": redirect page",
-                         tree.path("go/shop-example-7df18d1dcd.html") + ": redirect page",
-                         tree.path("go/linkveil-map.tsv") + ": redirect map",
-                         tree.path("_redirects") + ": redirect rules",
-                         tree.path(".htaccess") + ": redirect rules",
-                     }));
+    EXPECT_EQ(files,
+              (std::vector<std::string> {
+                  tree.path("go/cdn-example-3fbcce7848.html") + ": redirect page",
+                  tree.path("go/shop-example-41818a5e96.html") + ": redirect page",
+                  tree.path("go/shop-example-7df18d1dcd.html") + ": redirect page",
+                  tree.path("go/linkveil-map.tsv") + ": redirect map",
+                  tree.path("_redirects") + ": redirect rules",
+                  tree.path(".htaccess") + ": redirect rules",
+              }));
 
     // A second run in the same mode changes nothing, the redirect folder included.
     RecordingReporter again;
@@ -101,9 +105,9 @@ TEST(RedirectRun, LinksLeadToRedirectPagesOfTheSiteFolder)
     EXPECT_EQ(again.transcript(), "information: 2 web pages checked\n\nNo updates made\n");
     EXPECT_EQ(files, std::vector<std::string>());
     EXPECT_EQ(tree.read("index.htm"), kIndexAfter);
-    EXPECT_EQ(tree.names("go"), (std::vector<std::string> {"cdn-example-3fbcce7848.html", "linkveil-map.tsv",
-                                                           "shop-example-41818a5e96.html",
-                                                           "shop-example-7df18d1dcd.html"}));
+    EXPECT_EQ(tree.names("go"),
+              (std::vector<std::string> {"cdn-example-3fbcce7848.html", "linkveil-map.tsv",
+                                         "shop-example-41818a5e96.html", "shop-example-7df18d1dcd.html"}));
 }
 
 // A page of its own has its folder as the site folder.
@@ -118,8 +122,8 @@ TEST(RedirectRun, SinglePageUsesItsOwnFolder)
     ASSERT_TRUE(RunUpdateCore(tree.path("sub/deep/page.htm"), false, reporter, options).completed);
 
     EXPECT_EQ(tree.read("sub/deep/page.htm"),
-              "<p><a href=\"go/shop-example-7df18d1dcd.html\" data-lv-redirect" + Handlers("https://shop.example")
-                  + "Buy</a></p>\n");
+              "<p><a href=\"go/shop-example-7df18d1dcd.html\" data-lv-redirect"
+                  + Handlers("https://shop.example") + "Buy</a></p>\n");
     EXPECT_EQ(tree.read("sub/deep/go/linkveil-map.tsv"),
               kHeader + "shop-example-7df18d1dcd.html\thttps://shop.example/item.php?id=7&amp;ref=42\n");
     EXPECT_FALSE(tree.exists("go"));
