@@ -41,7 +41,8 @@ std::string FolderForMessage(const std::string& fileName)
 std::size_t FolderDepth(const std::string& relative)
 {
     std::size_t depth = 0;
-    for (std::string folder = FolderOfPathNoSlash(relative); !folder.empty(); folder = FolderOfPathNoSlash(folder))
+    for (std::string folder = FolderOfPathNoSlash(relative); !folder.empty();
+         folder = FolderOfPathNoSlash(folder))
         ++depth;
     return depth;
 }
@@ -104,10 +105,13 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         folderOptions.rules = options.redirectRules;
         folderOptions.dryRun = options.dryRun;
         folderOptions.written = options.fileWritten;
-        redirects = std::make_unique<RedirectFolder>(siteRoot, options.redirectFolder, reporter, folderOptions);
+        redirects
+            = std::make_unique<RedirectFolder>(siteRoot, options.redirectFolder, reporter, folderOptions);
         if (!redirects->Load())
             return result;
-        pageOptions.redirect = [&](std::string_view fullAddress) { return redirects->Href(depth, fullAddress); };
+        pageOptions.redirect = [&](std::string_view fullAddress) {
+            return redirects->Href(depth, fullAddress);
+        };
         pageOptions.beforeWrite = [&](const std::string&) { return redirects->Flush(); };
     }
     PageRun run(reporter, pageOptions);

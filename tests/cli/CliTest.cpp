@@ -54,6 +54,9 @@ void PrintTo(const UsageCase& row, std::ostream* os)
     *os << row.name;
 }
 
+const std::string kNotAFolderName
+    = "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), not '";
+
 class CliUsage : public ::testing::TestWithParam<UsageCase>
 {
 };
@@ -113,32 +116,30 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MaxItemsBadValueBeforeHelp",
                   {"--max-items", "x", "--help"},
                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
-        UsageCase{"RedirectFolderWithoutValue", {"a.htm", "--redirect-folder"}, "Option '--redirect-folder' needs a value."},
+        UsageCase{"RedirectFolderWithoutValue",
+                  {"a.htm", "--redirect-folder"},
+                  "Option '--redirect-folder' needs a value."},
         UsageCase{"RedirectFolderEmpty",
                   {"--redirect-folder=", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not ''."},
+                  kNotAFolderName + "'."},
         UsageCase{"RedirectFolderWithSlash",
                   {"--redirect-folder", "out/go", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not 'out/go'."},
+                  kNotAFolderName + "out/go'."},
         UsageCase{"RedirectFolderWithBackslash",
                   {"--redirect-folder", "out\\go", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not 'out\\go'."},
+                  kNotAFolderName + "out\\go'."},
         UsageCase{"RedirectFolderDot",
                   {"--redirect-folder=.", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not '.'."},
+                  kNotAFolderName + ".'."},
         UsageCase{"RedirectFolderDotDot",
                   {"--redirect-folder", "..", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not '..'."},
+                  kNotAFolderName + "..'."},
         UsageCase{"RedirectFolderNamedByItsBytes",
                   {"--redirect-folder", "a/\x1B[2J", "a.htm"},
-                  "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), "
-                  "not 'a/\\x1B[2J'."},
-        UsageCase{"RedirectRulesWithoutFolder", {"--redirect-rules", "a.htm"}, "--redirect-rules needs --redirect-folder."},
+                  kNotAFolderName + "a/\\x1B[2J'."},
+        UsageCase{"RedirectRulesWithoutFolder",
+                  {"--redirect-rules", "a.htm"},
+                  "--redirect-rules needs --redirect-folder."},
         UsageCase{"RedirectRulesGivenAValue",
                   {"--redirect-rules=yes", "--redirect-folder", "go", "a.htm"},
                   "Option '--redirect-rules' takes no value."},
