@@ -250,11 +250,9 @@ class CliRuns : public ::testing::TestWithParam<RunCase>
 {
 };
 
-std::string Fill(std::string text, const TempTree& tree)
+std::string Fill(const std::string& text, const TempTree& tree)
 {
-    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
-        text.replace(at, 2, tree.root());
-    return text;
+    return testing::FillFolder(text, tree.root());
 }
 
 TEST_P(CliRuns, PrintAndWriteWhatTheyShould)

@@ -50,11 +50,9 @@ void PrintTo(const RedirectRunCase& row, std::ostream* os)
     *os << row.name;
 }
 
-std::string Fill(std::string text, const TempTree& tree)
+std::string Fill(const std::string& text, const TempTree& tree)
 {
-    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
-        text.replace(at, 2, tree.root());
-    return text;
+    return testing::FillFolder(text, tree.root());
 }
 
 class CliRedirectRuns : public ::testing::TestWithParam<RedirectRunCase>

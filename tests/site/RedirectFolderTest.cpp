@@ -5,6 +5,7 @@
 #include "site/RedirectFolder.h"
 
 #include "site/Messages.h"
+#include "site/RedirectMap.h"
 #include "site/RedirectText.h"
 #include "site/Update.h"
 #include "support/RecordingReporter.h"
@@ -21,10 +22,8 @@ namespace {
 using testing::RecordingReporter;
 using testing::TempTree;
 
-const std::string kHeader
-    = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
-      "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
-      "breaks and control bytes)\n";
+// The header line of every map (its bytes are pinned in RedirectMapTest).
+const std::string kHeader = RedirectMap().Text();
 
 const std::string kShop = "https://shop.example/item.php?id=7&amp;ref=42";
 const std::string kShopName = "shop-example-7df18d1dcd.html";

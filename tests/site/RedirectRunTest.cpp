@@ -1,6 +1,7 @@
 // Whole runs with a redirect folder, through the engine: the pages' links, the redirect
 // pages and the map they leave, a second run, a dry run.
 
+#include "site/RedirectMap.h"
 #include "site/RedirectText.h"
 #include "site/Update.h"
 #include "support/RecordingReporter.h"
@@ -16,10 +17,8 @@ namespace {
 using testing::RecordingReporter;
 using testing::TempTree;
 
-const std::string kHeader
-    = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it "
-      "leads to as written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line "
-      "breaks and control bytes)\n";
+// The header line of every map (its bytes are pinned in RedirectMapTest).
+const std::string kHeader = RedirectMap().Text();
 
 std::string Handlers(const std::string& shortAddress)
 {
