@@ -203,6 +203,8 @@ int RunCommandLine(int argc, char** argv)
         return UsageError("PAGE is empty.");
     if (settings.quiet && settings.verbose)
         return UsageError("--quiet and --verbose cannot be used together.");
+    if (settings.redirectRules && settings.redirectFolder.empty())
+        return UsageError("--redirect-rules needs --redirect-folder.");
 
     const std::string page = PagePath(settings.pages.front(), settings.site);
     TerminalProgress progress(settings.site && !settings.quiet && LINKVEIL_ISATTY(stderr));
@@ -216,6 +218,8 @@ int RunCommandLine(int argc, char** argv)
     options.maxItems = settings.maxItems;
     options.shortLinks = settings.shortLinks;
     options.sponsored = settings.sponsored;
+    options.redirectFolder = settings.redirectFolder;
+    options.redirectRules = settings.redirectRules;
     options.progress = [&](int done, int total) { progress.show(done, total); };
     // A dry run names the pages it would change; --verbose names every page. The one page
     // of a single-page run is named on its summary line instead of on a line of its own.
@@ -230,6 +234,15 @@ int RunCommandLine(int argc, char** argv)
             progress.clear();
             output.write(EscapeControlBytes(path) + ": " + UpdateSummary(false, 1, count, settings.dryRun)
                          + "\n");
+        };
+    }
+
+    // Redirect pages, their map and the rules files are named like the pages they serve.
+    if (settings.verbose || (settings.dryRun && !settings.quiet)) {
+        options.fileWritten = [&](const std::string& path, const char* what) {
+            progress.clear();
+            output.write(EscapeControlBytes(path) + ": " + what
+                         + (settings.dryRun ? " would be written\n" : " written\n"));
         };
     }
 

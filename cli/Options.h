@@ -17,6 +17,8 @@ struct CliSettings
     int maxItems = kMaxSiteEntries;
     bool shortLinks = false;
     bool sponsored = false;
+    std::string redirectFolder; // "" when not given
+    bool redirectRules = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> pages; // the PAGE arguments, their bytes exactly as given

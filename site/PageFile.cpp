@@ -90,6 +90,7 @@ int RewritePage(PageText& page, const std::string& path, Reporter& reporter, con
         pass.php = ExtensionOfPath(path) == ".php";
         pass.shortLinks = options.shortLinks;
         pass.sponsored = options.sponsored;
+        pass.redirect = options.redirect;
         return LinkMaskPass(page.text, pass);
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
@@ -627,6 +628,8 @@ PageRun::Outcome PageRun::Process(const std::string& path)
     if (count == 0)
         return Checked(0);
     reason = WriteBlocker(target, page.content().size());
+    if (reason.empty() && s.options.beforeWrite && !s.options.beforeWrite(path))
+        return {};
     if (reason.empty() && !s.options.dryRun) {
         Notify(s.options, WriteStep::PageRead, path);
         reason = ReplaceFile(target, page.content(), s.options, path);
@@ -652,6 +655,37 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
             return Skipped(messages::kSkippedOutsideLink);
     }
     return Process(path);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
+{
+    std::string bytes;
+    std::string reason;
+    bool read = false;
+    try {
+        read = ReadBytes(fs::path(path), bytes, reason);
+    } catch (const std::bad_alloc&) {
+        reason = messages::kOutOfMemory;
+    }
+    if (!read) {
+        ShowErrorFormatted(reporter, kReadFailed, path, reason);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool PathExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(path), ec));
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::create_directory(fs::path(path), ec) || fs::is_directory(fs::path(path), ec))
+        return {};
+    return ec ? ec.message() : SystemReason(ENOTDIR);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
@@ -696,6 +730,8 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
 
     // Refused as soon as the size of the result is known, before anything is built or written.
     reason = WriteBlocker(page.place, &page.status, text.content().size());
+    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
+        return {};
     if (reason.empty() && !options.dryRun) {
         Notify(options, WriteStep::PageRead, path);
         FileId written = FileId::Of(page.status);
@@ -773,6 +809,49 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
             return Skipped(messages::kSkippedOutsideLink);
     }
     return ProcessPlace(page, path, s.reporter, s.options, s.seen);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
+{
+    OpenPage page;
+    const int error = PlaceOf(path, page.place);
+    std::string reason = error != 0 ? Reason(error) : OpenForReading(page);
+    std::string bytes;
+    if (reason.empty())
+        reason = ReadOpenPage(page, bytes);
+    if (!reason.empty()) {
+        ShowErrorFormatted(reporter, kReadFailed, path, reason);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Folders are opened one at a time, so these work past the system's path length limit too.
+bool PathExists(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    struct stat st
+    {
+    };
+    return folder.valid() && ::fstatat(folder.get(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    if (!folder.valid())
+        return Reason(errno);
+    if (::mkdirat(folder.get(), split.name.c_str(), 0777) == 0)
+        return {};
+    const int error = errno;
+    struct stat st
+    {
+    };
+    if (error == EEXIST && ::fstatat(folder.get(), split.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        return {};
+    return Reason(error == EEXIST ? ENOTDIR : error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)

@@ -37,6 +37,27 @@ unsigned char SortKey(char c)
     return byte;
 }
 
+// Folder names as the file system compares them: Windows ignores the case of A-Z.
+bool SameFolderName(const std::string& a, const std::string& b)
+{
+#ifdef _WIN32
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+#else
+    return a == b;
+#endif
+}
+
 bool IsIgnoredName(const std::string& name)
 {
     if (name.size() != sizeof(kIgnoredName) - 1)
@@ -332,6 +353,8 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
         return true;
     // Whatever its letter case, file or folder, with everything below it.
     if (IsIgnoredName(item.name))
+        return true;
+    if (isFolder && relative.empty() && !m_passOver.empty() && SameFolderName(item.name, m_passOver))
         return true;
     // Tested against the site root, not the folder being searched: a folder "b" anywhere
     // in the site is left out, with its contents, when <site root>b/b exists. Odd, but kept

@@ -60,6 +60,10 @@ public:
                           std::unique_ptr<FolderLister> lister = nullptr);
     ~SiteFileList();
 
+    // A folder of this name directly in the site folder is passed over with everything in
+    // it (Linkveil's redirect folder, whose pages are its own). "" for none.
+    void PassOverRootFolder(const std::string& name) { m_passOver = name; }
+
     // Lists the folder that holds filePath. False after "Unable to scan folder ..." or
     // "There are too many files ..."; the list is then incomplete and unsorted.
     bool ScanSite(const std::string& filePath);
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<FolderLister> m_lister;
     std::vector<SiteFileEntry> m_entries;
     std::string m_siteRoot;
+    std::string m_passOver;
 };
 
 } // namespace linkveil

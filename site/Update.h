@@ -29,6 +29,16 @@ struct UpdateOptions
     std::function<void(const std::string& path, const std::string& why)> pageSkipped;
     // Called as a whole-site run goes: pages done of pages to do, first with done 0.
     std::function<void(int done, int total)> progress;
+    // Redirect pages: absolute affiliate links lead to pages in the folder of this name in
+    // the site folder (the selected page's folder, also for a single page), which a site
+    // run never walks into. "" for none; else one folder name (IsRedirectFolderName).
+    std::string redirectFolder;
+    // With redirectFolder: also the redirects as rules in the site folder's _redirects and
+    // .htaccess, between Linkveil's marker lines.
+    bool redirectRules = false;
+    // Called for each redirect page, map or rules file written (or that a dry run would
+    // write), with its path and what it is ("redirect page", "redirect map", "redirect rules").
+    std::function<void(const std::string& path, const char* what)> fileWritten;
 };
 
 struct UpdateResult

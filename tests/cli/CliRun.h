@@ -34,6 +34,14 @@ enum class CliStdout {
     BrokenPipeIgnored, // the same with SIGPIPE ignored, so writes fail with EPIPE
 };
 
+// Text with every "{}" replaced by a folder (a test tree's root), for arguments and expected output.
+inline std::string FillFolder(std::string text, const std::string& folder)
+{
+    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
+        text.replace(at, 2, folder);
+    return text;
+}
+
 inline CliRun RunCli(const std::vector<std::string>& arguments,
                      const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe,
                      CliStdout stdoutKind = CliStdout::Pipe)

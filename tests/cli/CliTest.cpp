@@ -54,6 +54,9 @@ void PrintTo(const UsageCase& row, std::ostream* os)
     *os << row.name;
 }
 
+const std::string kNotAFolderName
+    = "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), not '";
+
 class CliUsage : public ::testing::TestWithParam<UsageCase>
 {
 };
@@ -120,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase {"MaxItemsEachValueChecked",
                    {"--max-items", "x", "--max-items", "5", "a.htm"},
                    "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"RedirectFolderWithoutValue",
+                  {"a.htm", "--redirect-folder"},
+                  "Option '--redirect-folder' needs a value."},
+        UsageCase {"RedirectFolderEmpty",
+                  {"--redirect-folder=", "a.htm"},
+                  kNotAFolderName + "'."},
+        UsageCase {"RedirectFolderWithSlash",
+                  {"--redirect-folder", "out/go", "a.htm"},
+                  kNotAFolderName + "out/go'."},
+        UsageCase {"RedirectFolderWithBackslash",
+                  {"--redirect-folder", "out\\go", "a.htm"},
+                  kNotAFolderName + "out\\go'."},
+        UsageCase {"RedirectFolderDot",
+                  {"--redirect-folder=.", "a.htm"},
+                  kNotAFolderName + ".'."},
+        UsageCase {"RedirectFolderDotDot",
+                  {"--redirect-folder", "..", "a.htm"},
+                  kNotAFolderName + "..'."},
+        UsageCase {"RedirectFolderNamedByItsBytes",
+                  {"--redirect-folder", "a/\x1B[2J", "a.htm"},
+                  kNotAFolderName + "a/\\x1B[2J'."},
+        UsageCase {"RedirectRulesWithoutFolder",
+                  {"--redirect-rules", "a.htm"},
+                  "--redirect-rules needs --redirect-folder."},
+        UsageCase {"RedirectRulesGivenAValue",
+                  {"--redirect-rules=yes", "--redirect-folder", "go", "a.htm"},
+                  "Option '--redirect-rules' takes no value."},
         // Arguments are named by their bytes, control bytes escaped.
         UsageCase {"ExtraArgumentNamedByItsBytes",
                    {"a.htm", "b\xFF\n\xC3(.htm"},
@@ -136,37 +166,42 @@ const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
                           "in it changed. Messages go to standard error, the summary to standard output.\n"
                           "\n"
                           "Options:\n"
-                          "  --site         Process the entire web site of PAGE's folder.\n"
-                          "  --dry-run      Write no page; report what would change.\n"
-                          "  --verbose      Print each page checked with its number of updates.\n"
-                          "  --quiet        Print nothing but error messages.\n"
-                          "  --max-items N  Let a site run list up to N files and folders (default 2000); a\n"
-                          "                 larger site stops the run with a message.\n"
-                          "  --short-links  Make each link's href its short address; its inline handlers\n"
-                          "                 put the full address back when the link is used. With scripts\n"
-                          "                 off the link leads to the short address.\n"
-                          "  --sponsored    Add \"sponsored\" to the rel of each link.\n"
-                          "  -h, --help     Show this help and exit.\n"
-                          "  --version      Show the version and exit.\n"
+                          "  --site                  Process the entire web site of PAGE's folder.\n"
+                          "  --dry-run               Write no page; report what would change.\n"
+                          "  --verbose               Print each page checked with its number of updates.\n"
+                          "  --quiet                 Print nothing but error messages.\n"
+                          "  --max-items N           Let a site run list up to N files and folders (default\n"
+                          "                          2000); a larger site stops the run with a message.\n"
+                          "  --redirect-folder NAME  Lead each absolute affiliate link (http:, https:, //)\n"
+                          "                          to a redirect page in the folder NAME of PAGE's\n"
+                          "                          folder, written there with a map of them; a site run\n"
+                          "                          never enters that folder.\n"
+                          "  --redirect-rules        With --redirect-folder: also write the redirects as\n"
+                          "                          rules into the _redirects and .htaccess files of\n"
+                          "                          PAGE's folder.\n"
+                          "  -h, --help              Show this help and exit.\n"
+                          "  --version               Show the version and exit.\n"
                           "\n"
                           "Arguments:\n"
-                          "  PAGE           The page file to rewrite; with --site, any file in the site's\n"
-                          "                 top folder, or that folder itself. Put -- before a PAGE that\n"
-                          "                 starts with -.\n"
+                          "  PAGE                    The page file to rewrite; with --site, any file in the\n"
+                          "                          site's top folder, or that folder itself. Put --\n"
+                          "                          before a PAGE that starts with -.\n"
                           "\n"
                           "Exit status:\n"
                           "  0  the run completed; its summary went to standard output\n"
-                          "  1  the run ended on a failure (a page could not be read or written, the site\n"
-                          "     could not be listed, holds more than --max-items items or no page, or the\n"
-                          "     output could not be written); the message went to standard error\n"
-                          "  2  usage error: missing or extra argument, unknown option or a bad value, or\n"
-                          "     --quiet with --verbose\n"
+                          "  1  the run ended on a failure (a page or a redirect file could not be read or\n"
+                          "     written, the site could not be listed, holds more than --max-items items or\n"
+                          "     no page, or the output could not be written); the message went to standard\n"
+                          "     error\n"
+                          "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
+                          "     --quiet with --verbose, or --redirect-rules without --redirect-folder\n"
                           "\n"
                           "Examples:\n"
-                          "  linkveil-cli site/index.html                   # one page\n"
-                          "  linkveil-cli --site site/index.html            # the whole site\n"
-                          "  linkveil-cli --site --dry-run --verbose site/  # what would change\n"
-                          "  linkveil-cli --site --max-items 50000 site/    # a site of up to 50,000 items\n";
+                          "  linkveil-cli site/index.html                    # one page\n"
+                          "  linkveil-cli --site site/index.html             # the whole site\n"
+                          "  linkveil-cli --site --dry-run --verbose site/   # what would change\n"
+                          "  linkveil-cli --site --max-items 50000 site/     # a site of up to 50,000 items\n"
+                          "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n";
 
 // Help is complete whichever way it is asked for, and wins over a PAGE or other options.
 TEST(Cli, HelpListsOptionsAndExitStatus)
@@ -219,11 +254,9 @@ class CliRuns : public ::testing::TestWithParam<RunCase>
 {
 };
 
-std::string Fill(std::string text, const TempTree& tree)
+std::string Fill(const std::string& text, const TempTree& tree)
 {
-    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
-        text.replace(at, 2, tree.root());
-    return text;
+    return testing::FillFolder(text, tree.root());
 }
 
 TEST_P(CliRuns, PrintAndWriteWhatTheyShould)
