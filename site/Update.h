@@ -26,6 +26,12 @@ struct UpdateOptions
     std::function<void(const std::string& path, const std::string& why)> pageSkipped;
     // Called as a whole-site run goes: pages done of pages to do, first with done 0.
     std::function<void(int done, int total)> progress;
+    // The link modes, all off by default: the output then stays what the plain pass makes.
+    bool shortLinks = false; // the href shows the short address; the full one comes back on use
+    bool sponsored = false; // "sponsored" joins the rel of every rewritten link
+    std::string redirectFolder; // redirect pages in this folder of the site folder; empty: off
+    bool redirectRules = false; // also rules for the host's own redirects beside the redirect pages
+    bool undo = false; // takes out what earlier runs inserted (their map in redirectFolder)
 };
 
 struct UpdateResult
