@@ -19,32 +19,42 @@ COptionsDlg::COptionsDlg(const LinkOptions& options, QWidget* parent)
     const DialogUnits units(font());
     setFixedSize(units.x(262), units.y(70));
 
+    // One choice: a check box at its place in dialog units, with a tooltip that says more.
+    const auto addChoice
+        = [&](const char* text, const char* name, QRect place, bool checked, const char* tip) {
+              auto* box = new QCheckBox(QString::fromUtf8(text), this);
+              box->setObjectName(QLatin1String(name));
+              box->setGeometry(place);
+              box->setChecked(checked);
+              box->setToolTip(QString::fromUtf8(tip));
+              return box;
+          };
+
     // In tab order: the choices, then OK and Cancel beside them, as in the About box.
     m_shortLinksBox
-        = new QCheckBox(QStringLiteral("&Short links: the link shows only its short address"), this);
-    m_shortLinksBox->setObjectName(QStringLiteral("shortLinksBox"));
-    m_shortLinksBox->setGeometry(units.rect(7, 8, 190, 10));
-    m_shortLinksBox->setChecked(options.shortLinks);
-
-    m_sponsoredBox = new QCheckBox(QStringLiteral("Mark the links as s&ponsored (rel=\"sponsored\")"), this);
-    m_sponsoredBox->setObjectName(QStringLiteral("sponsoredBox"));
-    m_sponsoredBox->setGeometry(units.rect(7, 22, 190, 10));
-    m_sponsoredBox->setChecked(options.sponsored);
-
-    m_redirectBox = new QCheckBox(QStringLiteral("&Redirect pages in the folder:"), this);
-    m_redirectBox->setObjectName(QStringLiteral("redirectBox"));
-    m_redirectBox->setGeometry(units.rect(7, 36, 114, 10));
-    m_redirectBox->setChecked(options.redirectPages);
+        = addChoice("&Short links: the link shows only its short address", "shortLinksBox",
+                    units.rect(7, 8, 190, 10), options.shortLinks,
+                    "Each affiliate link's address becomes its short address; the full address is "
+                    "put back when the link is followed. With scripts off, visitors reach the "
+                    "short address.");
+    m_sponsoredBox = addChoice("Mark the links as s&ponsored (rel=\"sponsored\")", "sponsoredBox",
+                               units.rect(7, 22, 190, 10), options.sponsored,
+                               "Adds sponsored to the rel of every affiliate link, as search engines ask of "
+                               "paid links.");
+    m_redirectBox = addChoice("&Redirect pages in the folder:", "redirectBox", units.rect(7, 36, 114, 10),
+                              options.redirectPages,
+                              "Links to other sites lead to small pages in this folder of the site folder, "
+                              "which forward to the full address.");
 
     m_redirectFolderEdit = new QLineEdit(options.redirectFolder, this);
     m_redirectFolderEdit->setObjectName(QStringLiteral("redirectFolderEdit"));
     m_redirectFolderEdit->setAccessibleName(QStringLiteral("Folder of the redirect pages"));
     m_redirectFolderEdit->setGeometry(units.rect(123, 35, 74, 12));
 
-    m_redirectRulesBox = new QCheckBox(QStringLiteral("Also write redirect r&ules for the web host"), this);
-    m_redirectRulesBox->setObjectName(QStringLiteral("redirectRulesBox"));
-    m_redirectRulesBox->setGeometry(units.rect(19, 51, 178, 10));
-    m_redirectRulesBox->setChecked(options.redirectRules);
+    m_redirectRulesBox = addChoice("Also write redirect r&ules for the web host", "redirectRulesBox",
+                                   units.rect(19, 51, 178, 10), options.redirectRules,
+                                   "Also writes the redirects as _redirects and .htaccess rules in the site "
+                                   "folder, for hosts that redirect by themselves.");
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("optionsOk"));

@@ -400,8 +400,9 @@ void LinkMaskDlgTest::oneTypefaceThroughout()
         MessageBox::create(dialog, MessageBox::Kind::Question, QStringLiteral("Q")));
     CAboutDlg about(dialog);
     QScopedPointer<QFileDialog> files(FileChooser::createOpenDialog(dialog, OpenFileRequest {}));
+    COptionsDlg options(dialog->linkOptions(), dialog);
 
-    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data()};
+    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data(), &options};
     QList<QWidget*> widgets = windows;
     for (QWidget* window : windows)
         widgets += window->findChildren<QWidget*>();
