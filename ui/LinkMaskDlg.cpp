@@ -210,11 +210,12 @@ void CLinkMaskDlg::OnInitDialog()
 
 const std::vector<CLinkMaskDlg::MenuEntry>& CLinkMaskDlg::menuEntries()
 {
-    // Our entries stand apart from the system's own, and About keeps its separator and
-    // its place at the end.
     static const std::vector<MenuEntry> entries {
-        {0, nullptr}, {IDM_OPTIONS, "Options..."},  {IDM_UNDO, "Undo changes..."},
-        {0, nullptr}, {IDM_ABOUTBOX, "&About ..."},
+        {0, nullptr}, // ours stand apart from the system's own entries
+        {IDM_OPTIONS, "Options..."},
+        {IDM_UNDO, "Undo changes..."},
+        {0, nullptr}, // About keeps its separator and its place at the end
+        {IDM_ABOUTBOX, "&About ..."},
     };
     return entries;
 }
