@@ -39,6 +39,8 @@ struct UpdateOptions
     // Called for each redirect page, map or rules file written (or that a dry run would
     // write), with its path and what it is ("redirect page", "redirect map", "redirect rules").
     std::function<void(const std::string& path, const char* what)> fileWritten;
+    // Takes out what earlier runs inserted instead (the redirect map read from redirectFolder).
+    bool undo = false;
 };
 
 struct UpdateResult
