@@ -126,31 +126,43 @@ TEST_F(PageFile, bytesAfterZeroByteSurvive)
     EXPECT_NE(after.find(kHandlers), std::string::npos);
 }
 
-TEST_F(PageFile, missingFileReportsReadFailure)
+// What stands at a page's path when it cannot be read as a page, and the reason given.
+struct UnreadableCase
 {
-    const std::string file = path("missing.htm");
-    EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
-    EXPECT_EQ(Reason(), "No such file or directory");
+    const char* name;
+    void (*make)(const std::string& path); // nothing for a missing page
+    const char* reason;
+};
+
+void PrintTo(const UnreadableCase& row, std::ostream* os)
+{
+    *os << row.name;
 }
 
-TEST_F(PageFile, folderNamedLikePageIsReadFailure)
+class PageFileUnreadable : public PageFile, public ::testing::WithParamInterface<UnreadableCase>
 {
-    fs::create_directory(path("old.htm"));
-    EXPECT_EQ(ProcessPageFile(path("old.htm"), m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + path("old.htm")});
-    EXPECT_EQ(Reason(), "Is a directory");
-}
+};
 
-TEST_F(PageFile, fifoNamedLikePageDoesNotBlock)
+TEST_P(PageFileUnreadable, isAReadFailureWithItsReason)
 {
-    const std::string file = path("pipe.htm");
-    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-    // Would hang here, waiting for a writer, if the FIFO were opened like a file.
+    const UnreadableCase& c = GetParam();
+    const std::string file = path("page.htm");
+    if (c.make)
+        c.make(file);
+    // A FIFO opened like a file would hang here, waiting for a writer.
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
     EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
-    EXPECT_EQ(Reason(), "Not a regular file");
+    EXPECT_EQ(Reason(), c.reason);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageFileUnreadable,
+    ::testing::Values(UnreadableCase{"missing", nullptr, "No such file or directory"},
+                      UnreadableCase{"folder", [](const std::string& p) { fs::create_directory(p); },
+                                     "Is a directory"},
+                      UnreadableCase{"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                                     "Not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
 {

@@ -42,6 +42,7 @@ struct SummaryCase
     bool wholeSite;
     std::vector<int> anchorsPerPage; // in whole-site mode one page each, else the one page
     std::string summary;
+    bool dryRun = false;
 };
 
 // Failures name the row instead of dumping its bytes.
@@ -61,12 +62,14 @@ TEST_P(UpdateSummaries, ReportTheTotals)
     for (std::size_t i = 0; i < c.anchorsPerPage.size(); ++i)
         tree.file("page" + std::to_string(i + 10) + ".htm", Page(c.anchorsPerPage[i]));
     RecordingReporter reporter;
+    UpdateOptions options;
+    options.dryRun = c.dryRun;
 
-    const UpdateResult result = RunUpdateCore(tree.path("page10.htm"), c.wholeSite, reporter);
+    const UpdateResult result = RunUpdateCore(tree.path("page10.htm"), c.wholeSite, reporter, options);
 
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: " + c.summary + "\n");
-    EXPECT_EQ(UpdateSummary(c.wholeSite, result.pagesChecked, result.updatesMade), c.summary);
+    EXPECT_EQ(UpdateSummary(c.wholeSite, result.pagesChecked, result.updatesMade, c.dryRun), c.summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SummaryCase{"SiteTwelvePagesThirty", true, {3, 2, 0, 5, 1, 4, 0, 2, 3, 6, 0, 4},
                                   "12 web pages checked\n\n30 updates made"},
                       // Updates count anchors, not pages.
-                      SummaryCase{"SiteThreePagesTwoEach", true, {2, 2, 2}, "3 web pages checked\n\n6 updates made"}),
+                      SummaryCase{"SiteThreePagesTwoEach", true, {2, 2, 2}, "3 web pages checked\n\n6 updates made"},
+                      // A dry run counts as the real run would, and says so.
+                      SummaryCase{"DryNone", false, {0}, "No updates would be made", true},
+                      SummaryCase{"DryOne", false, {1}, "1 update would be made", true},
+                      SummaryCase{"DrySiteMany", true, {12}, "1 web page checked\n\n12 updates would be made", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunUpdateCore, WholeSiteRewritesEveryPageOnceAndOnlyOnce)
@@ -433,38 +440,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-struct DryRunSummaryCase
-{
-    const char* name;
-    bool wholeSite;
-    int pages;
-    int updates;
-    std::string summary;
-};
-
-// Failures name the row instead of dumping its bytes.
-void PrintTo(const DryRunSummaryCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class DryRunSummaries : public ::testing::TestWithParam<DryRunSummaryCase>
-{
-};
-
-TEST_P(DryRunSummaries, SayWhatWouldBeMade)
-{
-    const DryRunSummaryCase& c = GetParam();
-    EXPECT_EQ(UpdateSummary(c.wholeSite, c.pages, c.updates, true), c.summary);
-}
-
-INSTANTIATE_TEST_SUITE_P(UpdateSummary, DryRunSummaries,
-                         ::testing::Values(DryRunSummaryCase{"None", false, 1, 0, "No updates would be made"},
-                                           DryRunSummaryCase{"One", false, 1, 1, "1 update would be made"},
-                                           DryRunSummaryCase{"SiteMany", true, 1, 12,
-                                                             "1 web page checked\n\n12 updates would be made"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace linkveil
