@@ -71,12 +71,12 @@ QUrl UrlForAddress(const std::string& address)
     return QUrl::fromEncoded(ascii, QUrl::TolerantMode);
 }
 
-CDesktopOpener::CDesktopOpener(std::chrono::milliseconds patience)
+DesktopOpener::DesktopOpener(std::chrono::milliseconds patience)
     : m_patience(patience)
 {
 }
 
-bool CDesktopOpener::open(const std::string& address)
+bool DesktopOpener::open(const std::string& address)
 {
     const QUrl url = UrlForAddress(address);
     if (!url.isValid() || url.isEmpty())

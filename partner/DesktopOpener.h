@@ -10,14 +10,14 @@
 
 namespace linkveil {
 
-class CDesktopOpener : public UrlOpener
+class DesktopOpener : public UrlOpener
 {
 public:
     // Long enough for any opener to report a failure; some keep running while the browser
     // runs, and one still running after this has started it.
     static constexpr std::chrono::milliseconds kDefaultPatience {3000};
 
-    explicit CDesktopOpener(std::chrono::milliseconds patience = kDefaultPatience);
+    explicit DesktopOpener(std::chrono::milliseconds patience = kDefaultPatience);
 
     bool open(const std::string& address) override;
 

@@ -1,6 +1,8 @@
 #pragma once
 // The byte classes both engines read pages by. Internal to rewrite/.
 
+#include "rewrite/Ascii.h"
+
 #include <string>
 #include <string_view>
 
@@ -36,18 +38,11 @@ inline bool EndsScriptTagName(char c)
     return IsHtmlSpace(c) || c == '/' || c == '>';
 }
 
-// Maps A-Z to a-z and leaves every other byte alone, so UTF-8 text is never altered.
-inline char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using linkveil::LowerAscii;
 
 inline std::string LowerCopy(std::string_view text)
 {
-    std::string lower(text);
-    for (char& c : lower)
-        c = LowerAscii(c);
-    return lower;
+    return LowerAsciiCopy(text);
 }
 
 } // namespace linkveil::rules

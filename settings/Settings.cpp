@@ -21,7 +21,7 @@ namespace linkveil {
 namespace {
 
 // Only whole 32-bit numbers count: an INI file holds them as text, the registry as DWORD.
-int intFromStored(const QVariant& value, int defaultValue)
+int IntFromStored(const QVariant& value, int defaultValue)
 {
     bool ok = false;
     qlonglong number = 0;
@@ -46,7 +46,7 @@ int intFromStored(const QVariant& value, int defaultValue)
 // "@Variant(", "@Rect(" and the like: the start of a typed value that QSettings could not
 // read and hands back as text. We never write one (a text of ours that starts with "@" is
 // stored as "@@..." and read back without the first "@").
-bool isUnreadTypedValue(const QString& text)
+bool IsUnreadTypedValue(const QString& text)
 {
     if (!text.startsWith(QLatin1Char('@')))
         return false;
@@ -90,7 +90,7 @@ private:
 // modification time, to the millisecond, differ from the copy it holds. Another instance
 // that stored a value of the same length within that millisecond would see its change
 // merged away. Moving the time one millisecond on makes every copy held look out of date.
-void markStoreChanged(const QString& storeFile)
+void MarkStoreChanged(const QString& storeFile)
 {
     QFile file(storeFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -100,12 +100,12 @@ void markStoreChanged(const QString& storeFile)
 }
 #endif
 
-bool writeValue(const QString& section, const QString& entry, const QVariant& value)
+bool WriteValue(const QString& section, const QString& entry, const QVariant& value)
 {
     QSettings store(settings::kCompany, settings::kApplication);
 #ifdef LINKVEIL_SETTINGS_FILE
     const StoreWriteLock lock(store.fileName());
-    markStoreChanged(store.fileName());
+    MarkStoreChanged(store.fileName());
 #endif
     store.beginGroup(section);
     store.setValue(entry, value);
@@ -122,7 +122,7 @@ int GetProfileInt(const QString& section, const QString& entry, int defaultValue
 {
     QSettings store(settings::kCompany, settings::kApplication);
     store.beginGroup(section);
-    return intFromStored(store.value(entry), defaultValue);
+    return IntFromStored(store.value(entry), defaultValue);
 }
 
 QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue)
@@ -131,19 +131,19 @@ QString GetProfileString(const QString& section, const QString& entry, const QSt
     store.beginGroup(section);
     const QVariant value = store.value(entry);
     // A hand-edited "a, b" reads back as a list: that is not a path we wrote.
-    if (value.typeId() != QMetaType::QString || isUnreadTypedValue(value.toString()))
+    if (value.typeId() != QMetaType::QString || IsUnreadTypedValue(value.toString()))
         return defaultValue;
     return value.toString();
 }
 
 bool WriteProfileInt(const QString& section, const QString& entry, int value)
 {
-    return writeValue(section, entry, value);
+    return WriteValue(section, entry, value);
 }
 
 bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
-    return writeValue(section, entry, value);
+    return WriteValue(section, entry, value);
 }
 
 int ReadSetting(const IntSetting& setting)

@@ -1,5 +1,7 @@
 #include "site/Paths.h"
 
+#include "rewrite/Ascii.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -43,10 +45,8 @@ std::size_t FindLast(const std::string& path, char wanted)
 // Only A-Z: other bytes may belong to multibyte (UTF-8) names and must stay as they are.
 void LowerInPlace(std::string& text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text)
+        c = LowerAscii(c);
 }
 
 #endif

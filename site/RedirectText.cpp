@@ -1,5 +1,6 @@
 #include "site/RedirectText.h"
 
+#include "rewrite/Ascii.h"
 #include "site/Sha256.h"
 
 #include <algorithm>
@@ -53,17 +54,12 @@ bool IsHtmlSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (Lower(text[i]) != prefix[i])
+        if (LowerAscii(text[i]) != prefix[i])
             return false;
     }
     return true;
@@ -317,7 +313,7 @@ std::string NameHost(std::string_view address)
     }
     std::string name;
     for (const char c : host.substr(0, kMaxNameHost)) {
-        const char lower = Lower(c);
+        const char lower = LowerAscii(c);
         name += (lower >= 'a' && lower <= 'z') || IsAsciiDigit(static_cast<unsigned char>(lower)) ? lower
                                                                                                   : '-';
     }

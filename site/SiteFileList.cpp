@@ -1,5 +1,6 @@
 #include "site/SiteFileList.h"
 
+#include "rewrite/Ascii.h"
 #include "site/Messages.h"
 #include "site/Paths.h"
 #include "site/Reporter.h"
@@ -29,30 +30,16 @@ constexpr char kIgnoredName[] = "ziuwguywvrgsad.dat";
 
 unsigned char SortKey(char c)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 'A' && byte <= 'Z')
-        return static_cast<unsigned char>(byte - 'A' + 'a');
     if (c == kSeparator)
         return '\\';
-    return byte;
+    return static_cast<unsigned char>(LowerAscii(c));
 }
 
 // Folder names as the file system compares them: Windows ignores the case of A-Z.
 bool SameFolderName(const std::string& a, const std::string& b)
 {
 #ifdef _WIN32
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(a, b);
 #else
     return a == b;
 #endif
@@ -60,16 +47,7 @@ bool SameFolderName(const std::string& a, const std::string& b)
 
 bool IsIgnoredName(const std::string& name)
 {
-    if (name.size() != sizeof(kIgnoredName) - 1)
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != kIgnoredName[i])
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(name, kIgnoredName);
 }
 
 #ifdef _WIN32

@@ -11,7 +11,7 @@ constexpr int kClassicBaseX = 6;
 constexpr int kClassicBaseY = 13;
 
 // Rounded a * b / c, as the dialog manager scales units.
-int mulDiv(int a, int b, int c)
+int MultiplyDivide(int a, int b, int c)
 {
     const long long product = static_cast<long long>(a) * b;
     return static_cast<int>(product >= 0 ? (product + c / 2) / c : (product - c / 2) / c);
@@ -35,12 +35,12 @@ DialogUnits::DialogUnits(const QFont& font)
 
 int DialogUnits::x(int units) const
 {
-    return mulDiv(units, m_baseX, 4);
+    return MultiplyDivide(units, m_baseX, 4);
 }
 
 int DialogUnits::y(int units) const
 {
-    return mulDiv(units, m_baseY, 8);
+    return MultiplyDivide(units, m_baseY, 8);
 }
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const

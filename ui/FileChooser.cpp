@@ -24,7 +24,7 @@ std::optional<OpenFileRequest> g_lastRequest;
 // Qt reads a filter's patterns from its label, split at blanks: "(*.htm, *.html)" would
 // give "*.htm," and hide every .htm file, and "*.*" hides files without a dot. The
 // patterns are therefore set on the dialog's model from our own table.
-void applyPatterns(QFileDialog* dialog, const OpenFileRequest& request, const QString& label)
+void ApplyPatterns(QFileDialog* dialog, const OpenFileRequest& request, const QString& label)
 {
     auto* model = dialog->findChild<QFileSystemModel*>();
     if (!model)
@@ -40,7 +40,7 @@ void applyPatterns(QFileDialog* dialog, const OpenFileRequest& request, const QS
 // Where the dialog opens: the stored folder, or the nearest folder above it that still
 // exists (a folder that is gone would be taken for a file name to fill in), or the home
 // folder when nothing is stored or nothing of it is left.
-QString startingFolder(const QString& stored)
+QString StartingFolder(const QString& stored)
 {
     if (stored.isEmpty())
         return QDir::homePath();
@@ -61,7 +61,7 @@ QString startingFolder(const QString& stored)
 }
 
 // What the Size, Type and Date columns may have to show, at their widest.
-QStringList sizeSamples()
+QStringList SizeSamples()
 {
     const QLocale locale = QLocale::system();
     QStringList samples;
@@ -70,7 +70,7 @@ QStringList sizeSamples()
     return samples;
 }
 
-QStringList typeSamples(const QFileDialog* dialog, const OpenFileRequest& request, const QString& folder)
+QStringList TypeSamples(const QFileDialog* dialog, const OpenFileRequest& request, const QString& folder)
 {
     QStringList samples;
     const auto* model = dialog->findChild<QFileSystemModel*>();
@@ -92,7 +92,7 @@ QStringList typeSamples(const QFileDialog* dialog, const OpenFileRequest& reques
     return samples;
 }
 
-QStringList dateSamples()
+QStringList DateSamples()
 {
     const QLocale locale = QLocale::system();
     QStringList samples;
@@ -164,7 +164,7 @@ private:
 
 QFileDialog* FileChooser::createOpenDialog(QWidget* parent, const OpenFileRequest& request)
 {
-    const QString folder = startingFolder(request.initialFolder);
+    const QString folder = StartingFolder(request.initialFolder);
     auto* dialog = new QFileDialog(parent, request.title, folder);
     // Qt's own dialog, so the filters match what they say on every desktop.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -177,11 +177,11 @@ QFileDialog* FileChooser::createOpenDialog(QWidget* parent, const OpenFileReques
     dialog->setNameFilters(labels);
     if (!labels.isEmpty()) {
         dialog->selectNameFilter(labels.first());
-        applyPatterns(dialog, request, labels.first());
+        ApplyPatterns(dialog, request, labels.first());
     }
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
-                     [dialog, request](const QString& label) { applyPatterns(dialog, request, label); });
-    new ColumnFitter(dialog, {sizeSamples(), typeSamples(dialog, request, folder), dateSamples()});
+                     [dialog, request](const QString& label) { ApplyPatterns(dialog, request, label); });
+    new ColumnFitter(dialog, {SizeSamples(), TypeSamples(dialog, request, folder), DateSamples()});
     return dialog;
 }
 

@@ -9,31 +9,31 @@ namespace linkveil {
 namespace {
 
 // Messages carry paths in the native 8-bit encoding.
-QString fromNative(const std::string& text)
+QString FromNative(const std::string& text)
 {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
-CMessageBoxReporter::CMessageBoxReporter(QWidget* parent)
+MessageBoxReporter::MessageBoxReporter(QWidget* parent)
     : m_parent(parent)
 {
 }
 
-void CMessageBoxReporter::error(const std::string& text)
+void MessageBoxReporter::error(const std::string& text)
 {
-    MessageBox::show(m_parent, MessageBox::Kind::Error, fromNative(text));
+    MessageBox::show(m_parent, MessageBox::Kind::Error, FromNative(text));
 }
 
-void CMessageBoxReporter::information(const std::string& text)
+void MessageBoxReporter::information(const std::string& text)
 {
-    MessageBox::show(m_parent, MessageBox::Kind::Information, fromNative(text));
+    MessageBox::show(m_parent, MessageBox::Kind::Information, FromNative(text));
 }
 
-bool CMessageBoxReporter::question(const std::string& text)
+bool MessageBoxReporter::question(const std::string& text)
 {
-    return MessageBox::show(m_parent, MessageBox::Kind::Question, fromNative(text)) == QMessageBox::Yes;
+    return MessageBox::show(m_parent, MessageBox::Kind::Question, FromNative(text)) == QMessageBox::Yes;
 }
 
 } // namespace linkveil

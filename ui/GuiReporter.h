@@ -7,10 +7,10 @@ class QWidget;
 
 namespace linkveil {
 
-class CMessageBoxReporter : public Reporter
+class MessageBoxReporter : public Reporter
 {
 public:
-    explicit CMessageBoxReporter(QWidget* parent);
+    explicit MessageBoxReporter(QWidget* parent);
 
     void error(const std::string& text) override;
     void information(const std::string& text) override;

@@ -74,7 +74,7 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
     , m_hIcon(ProgramIcon())
     , m_updateRunner([](const std::string& fileName, bool wholeSite, const UpdateOptions& options,
                         Reporter& reporter) { RunUpdateCore(fileName, wholeSite, reporter, options); })
-    , m_desktopOpener(std::make_unique<CDesktopOpener>())
+    , m_desktopOpener(std::make_unique<DesktopOpener>())
     , m_urlOpener(m_desktopOpener.get())
 {
     setObjectName(QStringLiteral("mainDialog"));
@@ -333,7 +333,7 @@ void CLinkMaskDlg::SelectPageFile()
 void CLinkMaskDlg::RunUpdate()
 {
     UpdateData(true);
-    CMessageBoxReporter reporter(this);
+    MessageBoxReporter reporter(this);
     if (m_fileName.isEmpty()) {
         reporter.error(kNoFileSelected);
         return;
@@ -349,7 +349,7 @@ void CLinkMaskDlg::RunUpdate()
 void CLinkMaskDlg::OnUndoChanges()
 {
     UpdateData(true);
-    CMessageBoxReporter reporter(this);
+    MessageBoxReporter reporter(this);
     if (m_fileName.isEmpty()) {
         reporter.error(kNoFileToUndo);
         return;
@@ -409,13 +409,13 @@ void CLinkMaskDlg::setUrlOpener(UrlOpener* opener)
 
 void CLinkMaskDlg::ShowHelpPage()
 {
-    CMessageBoxReporter reporter(this);
+    MessageBoxReporter reporter(this);
     linkveil::ShowHelpPage(m_helpPagePath, m_helpPicturePath, PartnerLink(), *m_urlOpener, reporter);
 }
 
 void CLinkMaskDlg::OnBannerClicked()
 {
-    CMessageBoxReporter reporter(this);
+    MessageBoxReporter reporter(this);
     OpenInBrowser(PartnerLink(), true, *m_urlOpener, reporter);
 }
 

@@ -9,7 +9,7 @@ namespace linkveil {
 namespace {
 
 // Folder names travel to the run as native bytes, as paths do.
-std::string nativeName(const QString& name)
+std::string NativeName(const QString& name)
 {
     return QFile::encodeName(name).toStdString();
 }
@@ -71,7 +71,7 @@ UpdateOptions UpdateOptionsFor(const LinkOptions& options)
     run.shortLinks = options.shortLinks;
     run.sponsored = options.sponsored;
     if (options.redirectPages) {
-        run.redirectFolder = nativeName(options.redirectFolder);
+        run.redirectFolder = NativeName(options.redirectFolder);
         run.redirectRules = options.redirectRules;
     }
     return run;
@@ -81,7 +81,7 @@ UpdateOptions UndoOptionsFor(const LinkOptions& options)
 {
     UpdateOptions run;
     run.undo = true;
-    run.redirectFolder = nativeName(options.redirectFolder);
+    run.redirectFolder = NativeName(options.redirectFolder);
     return run;
 }
 

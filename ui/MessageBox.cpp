@@ -41,7 +41,7 @@ protected:
     }
 };
 
-QMessageBox::StandardButton defaultAnswer(MessageBox::Kind kind)
+QMessageBox::StandardButton DefaultAnswer(MessageBox::Kind kind)
 {
     return kind == MessageBox::Kind::Question ? QMessageBox::No : QMessageBox::Ok;
 }
@@ -87,7 +87,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, Kind kind, const Q
 {
     if (g_unattended) {
         g_shown.append({kind, text});
-        return g_nextAnswers.isEmpty() ? defaultAnswer(kind) : g_nextAnswers.dequeue();
+        return g_nextAnswers.isEmpty() ? DefaultAnswer(kind) : g_nextAnswers.dequeue();
     }
 
     QScopedPointer<QMessageBox> box(create(parent, kind, text));
@@ -98,7 +98,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, Kind kind, const Q
     const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
     if (busy)
         QApplication::restoreOverrideCursor();
-    return answer == QMessageBox::NoButton ? defaultAnswer(kind) : answer;
+    return answer == QMessageBox::NoButton ? DefaultAnswer(kind) : answer;
 }
 
 void MessageBox::setUnattended(bool unattended)

@@ -24,7 +24,7 @@ const QColor kShadow(0x80, 0x80, 0x80);
 const QColor kDark(0x40, 0x40, 0x40);
 const QColor kText(0x00, 0x00, 0x00);
 
-QFont uiFont(int pixelSize, bool bold = false)
+QFont UiFont(int pixelSize, bool bold = false)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize);
@@ -34,7 +34,7 @@ QFont uiFont(int pixelSize, bool bold = false)
 }
 
 // A classic raised (or, pressed, sunken) 3D frame.
-void bevel(QPainter& p, const QRect& r, bool raised)
+void Bevel(QPainter& p, const QRect& r, bool raised)
 {
     const QColor topLeft = raised ? kLight : kShadow;
     const QColor bottomRight = raised ? kDark : kLight;
@@ -55,31 +55,31 @@ void bevel(QPainter& p, const QRect& r, bool raised)
     }
 }
 
-void button(QPainter& p, const QRect& r, const QString& caption, bool bold = false)
+void Button(QPainter& p, const QRect& r, const QString& caption, bool bold = false)
 {
     p.fillRect(r, kFace);
-    bevel(p, r, true);
-    p.setFont(uiFont(11, bold));
+    Bevel(p, r, true);
+    p.setFont(UiFont(11, bold));
     p.setPen(kText);
     p.drawText(r, Qt::AlignCenter, caption);
 }
 
 // A sunken white field holding one line of text.
-void field(QPainter& p, const QRect& r, const QString& text, const QColor& colour = kText, int pixelSize = 11)
+void Field(QPainter& p, const QRect& r, const QString& text, const QColor& colour = kText, int pixelSize = 11)
 {
     p.fillRect(r, kLight);
-    bevel(p, r, false);
-    p.setFont(uiFont(pixelSize));
+    Bevel(p, r, false);
+    p.setFont(UiFont(pixelSize));
     p.setPen(colour);
     p.drawText(r.adjusted(5, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
-void dropDown(QPainter& p, const QRect& r, const QString& text)
+void DropDown(QPainter& p, const QRect& r, const QString& text)
 {
-    field(p, r, text);
+    Field(p, r, text);
     const QRect arrowButton(r.right() - 17, r.top() + 2, 16, r.height() - 4);
     p.fillRect(arrowButton, kFace);
-    bevel(p, arrowButton, true);
+    Bevel(p, arrowButton, true);
     const QPoint c = arrowButton.center() + QPoint(0, 1);
     p.setPen(Qt::NoPen);
     p.setBrush(kText);
@@ -88,13 +88,13 @@ void dropDown(QPainter& p, const QRect& r, const QString& text)
 }
 
 // An etched group frame with its caption on the line.
-void group(QPainter& p, const QRect& r, const QString& caption)
+void Group(QPainter& p, const QRect& r, const QString& caption)
 {
     p.setPen(kShadow);
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(kLight);
     p.drawRect(r.adjusted(1, 1, 0, 0));
-    p.setFont(uiFont(11));
+    p.setFont(UiFont(11));
     const int width = QFontMetrics(p.font()).horizontalAdvance(caption) + 8;
     const QRect label(r.left() + 8, r.top() - 7, width, 14);
     p.fillRect(label, kFace);
@@ -102,49 +102,49 @@ void group(QPainter& p, const QRect& r, const QString& caption)
     p.drawText(label, Qt::AlignCenter, caption);
 }
 
-QImage drawPanel()
+QImage DrawPanel()
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(kFace);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    bevel(p, image.rect(), true);
+    Bevel(p, image.rect(), true);
 
-    p.setFont(uiFont(11));
+    p.setFont(UiFont(11));
     p.setPen(kText);
     p.drawText(QRect(14, 12, 300, 18), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Please read the help before using this software  .........."));
-    button(p, QRect(326, 11, 68, 21), QStringLiteral("Help"));
+    Button(p, QRect(326, 11, 68, 21), QStringLiteral("Help"));
 
-    button(p, QRect(14, 42, 84, 21), QStringLiteral("Select File"));
-    field(p, QRect(106, 42, 288, 21), QStringLiteral("mysite/index.html"));
+    Button(p, QRect(14, 42, 84, 21), QStringLiteral("Select File"));
+    Field(p, QRect(106, 42, 288, 21), QStringLiteral("mysite/index.html"));
 
-    group(p, QRect(8, 80, 393, 97), QStringLiteral("Affiliate link"));
-    p.setFont(uiFont(11));
+    Group(p, QRect(8, 80, 393, 97), QStringLiteral("Affiliate link"));
+    p.setFont(UiFont(11));
     p.setPen(kText);
     p.drawText(QRect(18, 92, 60, 21), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Choose:"));
-    dropDown(p, QRect(80, 92, 314, 21), QStringLiteral("Sales page - Best Sales"));
-    p.setFont(uiFont(11));
+    DropDown(p, QRect(80, 92, 314, 21), QStringLiteral("Sales page - Best Sales"));
+    p.setFont(UiFont(11));
     p.setPen(kText);
     p.drawText(QRect(18, 120, 60, 21), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Link:"));
-    field(p, QRect(80, 120, 314, 21), QStringLiteral("http://www.bestsales.example/affiliates.php?id=12345"),
+    Field(p, QRect(80, 120, 314, 21), QStringLiteral("http://www.bestsales.example/affiliates.php?id=12345"),
           QColor(0x00, 0x00, 0x80), 10);
 
     const QStringList captions {QStringLiteral("Edit"), QStringLiteral("Copy"), QStringLiteral("Paste"),
                                 QStringLiteral("Test")};
     int x = 80;
     for (const QString& caption : captions) {
-        button(p, QRect(x, 149, 58, 21), caption);
+        Button(p, QRect(x, 149, 58, 21), caption);
         x += 64;
     }
-    button(p, QRect(336, 149, 58, 21), QStringLiteral("Update"), true);
+    Button(p, QRect(336, 149, 58, 21), QStringLiteral("Update"), true);
     p.end();
     return image;
 }
 
 // 216 colours of the web-safe cube and 40 greys: every entry of a 256-colour table is used
 // as a possible match, and the panel's greys come out exact.
-QVector<QRgb> colourTable()
+QVector<QRgb> ColourTable()
 {
     QVector<QRgb> table;
     for (int r = 0; r < 6; ++r)
@@ -164,7 +164,7 @@ QVector<QRgb> colourTable()
 
 // GIF's variable-length LZW: codes of 9 to 12 bits packed from the least significant bit,
 // a clear code whenever the table is full.
-std::vector<std::uint8_t> lzwCompress(const std::vector<std::uint8_t>& pixels)
+std::vector<std::uint8_t> LzwCompress(const std::vector<std::uint8_t>& pixels)
 {
     constexpr int kMinCodeSize = 8;
     constexpr int kClear = 1 << kMinCodeSize;
@@ -219,17 +219,17 @@ std::vector<std::uint8_t> lzwCompress(const std::vector<std::uint8_t>& pixels)
     return out;
 }
 
-void put16(QByteArray& out, int value)
+void Put16(QByteArray& out, int value)
 {
     out.append(static_cast<char>(value & 0xff));
     out.append(static_cast<char>((value >> 8) & 0xff));
 }
 
-QByteArray encodeGif(const QImage& indexed)
+QByteArray EncodeGif(const QImage& indexed)
 {
     QByteArray out("GIF89a");
-    put16(out, indexed.width());
-    put16(out, indexed.height());
+    Put16(out, indexed.width());
+    Put16(out, indexed.height());
     // Global table present, 8 bits of colour resolution, unsorted, 2^(7+1) entries.
     out.append(static_cast<char>(0xF7));
     out.append('\0'); // background colour index
@@ -242,10 +242,10 @@ QByteArray encodeGif(const QImage& indexed)
         out.append(static_cast<char>(qBlue(c)));
     }
     out.append(',');
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, indexed.width());
-    put16(out, indexed.height());
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, indexed.width());
+    Put16(out, indexed.height());
     out.append('\0'); // no local table, not interlaced
 
     std::vector<std::uint8_t> pixels;
@@ -254,7 +254,7 @@ QByteArray encodeGif(const QImage& indexed)
         const uchar* line = indexed.constScanLine(y);
         pixels.insert(pixels.end(), line, line + indexed.width());
     }
-    const std::vector<std::uint8_t> data = lzwCompress(pixels);
+    const std::vector<std::uint8_t> data = LzwCompress(pixels);
     out.append(static_cast<char>(8)); // LZW minimum code size
     for (std::size_t at = 0; at < data.size(); at += 255) {
         const std::size_t n = std::min<std::size_t>(255, data.size() - at);
@@ -276,10 +276,10 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: make_help_picture <output.gif>\n";
         return 2;
     }
-    const QImage panel = drawPanel();
-    const QImage indexed = panel.convertToFormat(QImage::Format_Indexed8, colourTable(), Qt::ThresholdDither);
+    const QImage panel = DrawPanel();
+    const QImage indexed = panel.convertToFormat(QImage::Format_Indexed8, ColourTable(), Qt::ThresholdDither);
     QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(encodeGif(indexed)) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(EncodeGif(indexed)) < 0) {
         QTextStream(stderr) << "cannot write " << argv[1] << "\n";
         return 1;
     }

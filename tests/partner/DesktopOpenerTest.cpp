@@ -82,7 +82,7 @@ TEST_P(XdgOpenCase, exitStatusDecides)
 {
     const OpenerCase& row = GetParam();
     const StandInOpener xdgOpen(row.behaviour);
-    CDesktopOpener opener(row.patience);
+    DesktopOpener opener(row.patience);
     const std::string address = "http://www.reseller.example/join?ref=1&x=2";
     EXPECT_EQ(opener.open(address), row.accepted);
     // A stand-in still running may not have written its record yet.
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XdgOpen, helpPageIsHandedOverAsFileAddress)
 {
     const StandInOpener xdgOpen(StandInOpener::Behaviour::Succeeds);
-    CDesktopOpener opener(kUntilItEnds);
+    DesktopOpener opener(kUntilItEnds);
     EXPECT_TRUE(opener.open("/tmp/my files/temp_linkveil_help.html"));
     EXPECT_EQ(xdgOpen.opened(), std::vector<std::string> {"file:///tmp/my%20files/temp_linkveil_help.html"});
 }

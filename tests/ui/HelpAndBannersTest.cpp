@@ -74,7 +74,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<CLinkMaskDlg> m_dialog;
     testing::RecordingOpener m_opener;
-    CDesktopOpener m_patientOpener {std::chrono::minutes(2)};
+    DesktopOpener m_patientOpener {std::chrono::minutes(2)};
 };
 
 void HelpAndBannersTest::init()

@@ -187,7 +187,7 @@ void MessageBoxTest::keyAnswersTheBox()
 void MessageBoxTest::reporterMapsToBoxes()
 {
     MessageBox::setUnattended(true);
-    CMessageBoxReporter reporter(nullptr);
+    MessageBoxReporter reporter(nullptr);
     reporter.error("Failed to write file /tmp/caf\xc3\xa9.htm");
     reporter.information("1 update made");
     MessageBox::setNextAnswer(QMessageBox::Yes);

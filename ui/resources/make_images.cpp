@@ -24,7 +24,7 @@ const QColor kRoyal(0x1f, 0x4f, 0xa8);
 const QColor kGold(0xff, 0xc4, 0x2e);
 const QColor kOrange(0xf0, 0x8a, 0x12);
 
-QFont font(int pixelSize, int weight = QFont::Normal, const QString& family = QStringLiteral("DejaVu Sans"))
+QFont Font(int pixelSize, int weight = QFont::Normal, const QString& family = QStringLiteral("DejaVu Sans"))
 {
     QFont f(family);
     f.setPixelSize(pixelSize);
@@ -34,7 +34,7 @@ QFont font(int pixelSize, int weight = QFont::Normal, const QString& family = QS
 }
 
 // A small deterministic noise, so the faces look woven rather than flat.
-int noise(int x, int y)
+int Noise(int x, int y)
 {
     std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
@@ -43,7 +43,7 @@ int noise(int x, int y)
 
 // An image of a picture's size at the given scale, transparent; painting on it is in the
 // picture's own units, scaled by the painter.
-QImage canvas(int width, int height, int scale)
+QImage Canvas(int width, int height, int scale)
 {
     QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -52,7 +52,7 @@ QImage canvas(int width, int height, int scale)
 }
 
 // A one-unit frame, square at every scale (an aliased line of width one would not be).
-void drawFrame(QPainter& p, const QRect& r, const QColor& colour)
+void DrawFrame(QPainter& p, const QRect& r, const QColor& colour)
 {
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
     p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
@@ -60,7 +60,7 @@ void drawFrame(QPainter& p, const QRect& r, const QColor& colour)
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
 }
 
-void drawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& text, const QColor& colour,
+void DrawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& text, const QColor& colour,
                       const QColor& shadow, qreal offset = 1.0)
 {
     p.setPen(shadow);
@@ -69,9 +69,9 @@ void drawShadowedText(QPainter& p, const QRectF& r, int flags, const QString& te
     p.drawText(r, flags, text);
 }
 
-QImage buttonFace(int width, const QString& caption, int scale)
+QImage ButtonFace(int width, const QString& caption, int scale)
 {
-    QImage image = canvas(width, 16, scale);
+    QImage image = Canvas(width, 16, scale);
     for (int y = 0; y < 16 * scale; ++y) {
         for (int x = 0; x < width * scale; ++x) {
             // Dark blue, lighter at the top, with a fine diagonal weave and grain, woven per
@@ -83,7 +83,7 @@ QImage buttonFace(int width, const QString& caption, int scale)
             int g = static_cast<int>(0x52 + (0x1c - 0x52) * t);
             int b = static_cast<int>(0xb0 + (0x5c - 0xb0) * t);
             const int weave = ((ux + uy) % 4 == 0) ? 14 : (((ux - uy + 64) % 4 == 0) ? -10 : 0);
-            const int grain = (noise(ux, uy) % 13) - 6;
+            const int grain = (Noise(ux, uy) % 13) - 6;
             r = qBound(0, r + weave + grain, 255);
             g = qBound(0, g + weave + grain, 255);
             b = qBound(0, b + weave + grain, 255);
@@ -99,18 +99,18 @@ QImage buttonFace(int width, const QString& caption, int scale)
     p.fillRect(QRect(1, 1, 1, 14), light);
     p.fillRect(QRect(1, 14, width - 2, 1), dark);
     p.fillRect(QRect(width - 2, 1, 1, 14), dark);
-    drawFrame(p, QRect(0, 0, width, 16), QColor(0x04, 0x0d, 0x2a));
+    DrawFrame(p, QRect(0, 0, width, 16), QColor(0x04, 0x0d, 0x2a));
 
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(font(10, QFont::Bold));
-    drawShadowedText(p, QRectF(0, 0, width, 16), Qt::AlignCenter, caption, Qt::white, QColor(0, 0, 0, 160));
+    p.setFont(Font(10, QFont::Bold));
+    DrawShadowedText(p, QRectF(0, 0, width, 16), Qt::AlignCenter, caption, Qt::white, QColor(0, 0, 0, 160));
     return image;
 }
 
-QImage topBanner(int scale)
+QImage TopBanner(int scale)
 {
     const int w = 400, h = 111;
-    QImage image = canvas(w, h, scale);
+    QImage image = Canvas(w, h, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -165,13 +165,13 @@ QImage topBanner(int scale)
     p.fillPath(head, kGold);
 
     // The offer.
-    p.setFont(font(19, QFont::Black));
-    drawShadowedText(p, QRectF(122, 8, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
+    p.setFont(Font(19, QFont::Black));
+    DrawShadowedText(p, QRectF(122, 8, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Turn Your Web Site"), Qt::white, QColor(0, 0, 0, 140));
-    p.setFont(font(19, QFont::Black));
-    drawShadowedText(p, QRectF(122, 31, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
+    p.setFont(Font(19, QFont::Black));
+    DrawShadowedText(p, QRectF(122, 31, 272, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Into a Money Maker!"), kGold, QColor(0, 0, 0, 160));
-    p.setFont(font(10, QFont::DemiBold));
+    p.setFont(Font(10, QFont::DemiBold));
     p.setPen(QColor(0xdc, 0xe8, 0xff));
     p.drawText(QRectF(123, 58, 272, 14), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Proven affiliate marketing system, step by step"));
@@ -191,31 +191,31 @@ QImage topBanner(int scale)
     p.setPen(QPen(QColor(255, 255, 255, 150), 1));
     p.drawLine(QPointF(button.left() + 12, button.top() + 2.5),
                QPointF(button.right() - 12, button.top() + 2.5));
-    p.setFont(font(13, QFont::Black));
-    drawShadowedText(p, button, Qt::AlignCenter, QStringLiteral("Click Here  \u25B6"), kNavy,
+    p.setFont(Font(13, QFont::Black));
+    DrawShadowedText(p, button, Qt::AlignCenter, QStringLiteral("Click Here  \u25B6"), kNavy,
                      QColor(255, 255, 255, 120), 0.8);
 
-    p.setFont(font(9, QFont::DemiBold));
+    p.setFont(Font(9, QFont::DemiBold));
     p.setPen(QColor(0xb8, 0xcc, 0xf0));
     p.drawText(QRectF(123, 80, 120, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Free to join today"));
 
-    drawFrame(p, QRect(0, 0, w, h), QColor(0x06, 0x12, 0x30));
+    DrawFrame(p, QRect(0, 0, w, h), QColor(0x06, 0x12, 0x30));
     return image;
 }
 
 QImage bottomBanner(int scale)
 {
     const int w = 400, h = 47;
-    QImage image = canvas(w, h, scale);
+    QImage image = Canvas(w, h, scale);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font(12, QFont::Bold));
+    p.setFont(Font(12, QFont::Bold));
     p.setPen(QColor(0x12, 0x2e, 0x70));
     p.drawText(QRectF(0, 5, w, 18), Qt::AlignCenter,
                QStringLiteral("Ambergate Internet Marketing Power Tools"));
-    p.setFont(font(11));
+    p.setFont(Font(11));
     p.setPen(QColor(0x44, 0x44, 0x44));
     p.drawText(QRectF(0, 25, w, 16), Qt::AlignCenter,
                QStringLiteral("Linkveil is written by Quorvane Software"));
@@ -231,7 +231,7 @@ qreal rimWidth(qreal size)
 
 QFont dollarFont(int pixelSize)
 {
-    return font(pixelSize, QFont::Bold, QStringLiteral("DejaVu Serif"));
+    return Font(pixelSize, QFont::Bold, QStringLiteral("DejaVu Serif"));
 }
 
 // The glyph drawn as text, so the font's hinting keeps its strokes on whole pixels, as
@@ -374,12 +374,12 @@ int main(int argc, char** argv)
     // Every picture of the dialog at its own size and at twice that.
     for (const int scale : {1, 2}) {
         const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
-        ok &= save(topBanner(scale), folder, QStringLiteral("banner_top") + suffix);
+        ok &= save(TopBanner(scale), folder, QStringLiteral("banner_top") + suffix);
         ok &= save(bottomBanner(scale), folder, QStringLiteral("banner_bottom") + suffix);
-        ok &= save(buttonFace(58, QStringLiteral("Help"), scale), folder, QStringLiteral("help") + suffix);
-        ok &= save(buttonFace(68, QStringLiteral("Select File"), scale), folder,
+        ok &= save(ButtonFace(58, QStringLiteral("Help"), scale), folder, QStringLiteral("help") + suffix);
+        ok &= save(ButtonFace(68, QStringLiteral("Select File"), scale), folder,
                    QStringLiteral("selectfile") + suffix);
-        ok &= save(buttonFace(58, QStringLiteral("Update"), scale), folder,
+        ok &= save(ButtonFace(58, QStringLiteral("Update"), scale), folder,
                    QStringLiteral("update") + suffix);
         ok &= save(dollarIcon(32, scale), folder, QStringLiteral("icon32") + suffix);
         ok &= save(dollarIcon(16, scale), folder, QStringLiteral("icon16") + suffix);
