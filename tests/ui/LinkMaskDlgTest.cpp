@@ -1064,7 +1064,7 @@ void LinkMaskDlgTest::undoRestoresWhatUpdateChanged()
     FileChooser::setNextFileName(page);
     dialog->SelectPageFile();
     dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(wholeSite);
-    dialog->findChild<CBitmapButton*>(QStringLiteral("updateButton"))->click();
+    dialog->RunUpdate();
     auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, wholeSite ? QStringLiteral("1 web page checked\n\n2 updates made")
