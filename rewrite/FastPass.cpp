@@ -44,6 +44,7 @@
 // tag, carrying the answer for each of the five states a reading can be in; so each
 // tag is read at most twice, however many "<a" it holds.
 
+#include "rewrite/AnchorScan.h"
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
@@ -718,6 +719,8 @@ enum class Verdict : std::uint8_t {
     InRewrittenTag, // starts inside a tag just rewritten, which now holds the handlers
     Masked, // with the modes on: the tag ends with exactly the handlers for its own
             // href (an earlier run without modes); taken as the anchor it was
+    Processed, // for undo and lists: the tag ends with the handlers' closing part, and
+               // what comes before it is for undo to judge
 };
 
 struct Decision
@@ -755,6 +758,34 @@ public:
     // Every anchor start the page holds: as many decisions as Decide makes at most.
     std::size_t AnchorCount() const { return m_markers.anchors.size(); }
 
+    // Tags that end with the handlers' closing part get the verdict Processed once they are
+    // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
+    void JudgeProcessed() { m_processed = true; }
+
+    // The href of the anchor at s as the pass reads it; asked in page order.
+    void ReadHref(scan::Seen& seen)
+    {
+        const Pos s = static_cast<Pos>(seen.start);
+        const Pos e = static_cast<Pos>(seen.tagEnd);
+        const Pos nameAt = m_href.NextName(s);
+        if (nameAt == kNone || nameAt >= e)
+            return;
+        HrefReader::Value& href = m_href.ValueAt(nameAt);
+        if (!href.found || href.rawEnd - 1 >= e)
+            return;
+        seen.hasHref = true;
+        seen.nameAt = nameAt;
+        seen.rawStart = href.start;
+        seen.rawEnd = href.rawEnd;
+        seen.hasQuery = href.hasQuery;
+        if (!href.hasQuery)
+            return;
+        const ShortAddress& address = m_href.Measure(href);
+        seen.addressFound = address.found;
+        seen.addressAt = href.start + address.begin;
+        seen.addressEnd = href.start + address.end;
+    }
+
     template <class Visit>
     void Decide(Visit&& visit)
     {
@@ -775,6 +806,11 @@ public:
                 decision.edit = &m_edit;
             }
             visit(decision);
+            if (decision.verdict == Verdict::Processed) {
+                while (next < anchors.size() && anchors[next] <= e)
+                    ++next;
+                continue;
+            }
             if (decision.verdict != Verdict::Rewrite)
                 continue;
             m_markers.ReplaceTagEnd(m_text, e);
@@ -793,6 +829,8 @@ private:
             return Verdict::InScript;
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
+        if (m_processed && EndsWithHandlers(s, e))
+            return Verdict::Processed;
         if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, e))
             return Verdict::PhpInTag;
         if (m_quotes.EndQuoted(m_text, m_markers.anchors, index, e))
@@ -822,6 +860,15 @@ private:
         if (m_modes)
             Take(s, e, nameAt, href);
         return Verdict::Rewrite;
+    }
+
+    // Whether the tag s..e ends with the handlers' closing part, with room for "<a", a
+    // separator and their opening part before it.
+    bool EndsWithHandlers(Pos s, Pos e) const
+    {
+        const std::size_t tagSize = static_cast<std::size_t>(e) + 1 - s;
+        return tagSize >= 3 + kInsertedBefore.size() + kInsertedAfter.size()
+            && m_text.compare(e + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) == 0;
     }
 
     // An anchor with the default handlers at its tag's end: taken when they are exactly
@@ -868,6 +915,7 @@ private:
     const PassOptions& m_options;
     bool m_modes;
     bool m_php;
+    bool m_processed = false;
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
@@ -990,17 +1038,27 @@ void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, cons
     out.append(t + copied, page.size() - copied);
 }
 
-} // namespace
-
-int LinkMaskPass(std::string& page, const PassOptions& options)
+// The pass's lists and its new page, kept from run to run by those that run it often.
+struct PassBuffers
 {
-    if (page.size() >= kNone)
-        throw std::length_error("page of 4 GB or more");
-    // A rewrite is remembered by where its short address lies in the page, and the modes'
-    // changes by their positions, too.
     std::vector<Rewrite> rewrites;
     std::vector<Extra> extras;
     std::vector<std::string> redirects;
+    std::string out;
+};
+
+// The pass on `page`: the number of anchor tags rewritten, and when there are any, the new
+// page in buffers.out.
+int Pass(std::string_view page, const PassOptions& options, PassBuffers& buffers)
+{
+    // A rewrite is remembered by where its short address lies in the page, and the modes'
+    // changes by their positions, too.
+    std::vector<Rewrite>& rewrites = buffers.rewrites;
+    std::vector<Extra>& extras = buffers.extras;
+    std::vector<std::string>& redirects = buffers.redirects;
+    rewrites.clear();
+    extras.clear();
+    redirects.clear();
     std::size_t newSize = page.size();
     {
         AnchorDecider decider(page, options);
@@ -1038,10 +1096,103 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
     } // the markers have done their work: their memory goes back before the new page
     if (rewrites.empty())
         return 0;
-    std::string out;
-    BuildPage(page, rewrites, extras, redirects, newSize, out);
-    page.swap(out);
+    BuildPage(page, rewrites, extras, redirects, newSize, buffers.out);
     return static_cast<int>(rewrites.size());
 }
+
+} // namespace
+
+int LinkMaskPass(std::string& page, const PassOptions& options)
+{
+    if (page.size() >= kNone)
+        throw std::length_error("page of 4 GB or more");
+    PassBuffers buffers;
+    const int count = Pass(page, options, buffers);
+    if (count > 0)
+        page.swap(buffers.out);
+    return count;
+}
+
+namespace scan {
+
+void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::function<void(const Seen&)>& visit)
+{
+    if (page.size() >= kNone)
+        throw std::length_error("page of 4 GB or more");
+    PassOptions options;
+    options.php = php;
+    AnchorDecider decider(page, options);
+    decider.JudgeProcessed();
+    decider.Decide([&](const Decision& d) {
+        Seen seen;
+        seen.start = d.start;
+        seen.tagEnd = d.tagEnd;
+        switch (d.verdict) {
+        case Verdict::Rewrite:
+            seen.kind = Kind::Plain;
+            break;
+        case Verdict::InComment:
+            seen.kind = Kind::InComment;
+            break;
+        case Verdict::InScript:
+            seen.kind = Kind::InScript;
+            break;
+        case Verdict::InPhpCode:
+        case Verdict::PhpInTag:
+            seen.kind = Kind::InPhp;
+            break;
+        case Verdict::QuotedTagEnd:
+            seen.kind = Kind::QuotedTagEnd;
+            break;
+        case Verdict::HasMouseOver:
+            seen.kind = Kind::OwnHandler;
+            break;
+        case Verdict::Processed:
+            seen.kind = Kind::Processed;
+            break;
+        case Verdict::InRewrittenTag:
+            return;
+        case Verdict::NoHref:
+        case Verdict::HrefPastTagEnd:
+        case Verdict::NoQuery:
+        case Verdict::QueryFirst:
+        case Verdict::Masked:
+            seen.kind = Kind::NoAddress;
+            break;
+        }
+        if (seen.kind == Kind::Processed || (hrefs && seen.kind != Kind::NoAddress))
+            decider.ReadHref(seen);
+        visit(seen);
+    });
+}
+
+struct TagCheck::Impl
+{
+    std::string page;
+    PassBuffers buffers;
+};
+
+TagCheck::TagCheck() : m_impl(std::make_unique<Impl>()) {}
+
+TagCheck::~TagCheck() = default;
+
+bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after, const PassOptions& options,
+                        std::string_view expected)
+{
+    // The tag alone, after a byte that gives its "<a" the same neighbour as on the page.
+    // Only the number of bytes after it matters to the pass (its reading of a value gives
+    // up near the page's end), and a few spaces keep anything else out.
+    std::string& page = m_impl->page;
+    page.assign(1, precededByTagEnd ? '>' : '<');
+    page += tag;
+    page.append(std::min<std::size_t>(after, 8), ' ');
+    if (Pass(page, options, m_impl->buffers) != 1)
+        return false;
+    const std::string& out = m_impl->buffers.out;
+    return out.size() == page.size() - tag.size() + expected.size()
+        && out.compare(1, expected.size(), expected) == 0;
+}
+
+} // namespace scan
 
 } // namespace linkveil
