@@ -75,7 +75,7 @@ struct UndoCase
     std::string out;
     std::string err;
     // What is on disk afterwards: "original", "processed" (as the set-up run left it), or
-    // "pages" (the pages original, the redirect folder as processed).
+    // "page" (index.htm original, everything else as processed).
     std::string after;
 };
 
@@ -117,8 +117,7 @@ TEST_P(CliUndo, PrintsAndLeavesWhatItShould)
         EXPECT_EQ(Snapshot(tree), processed);
     } else {
         auto expected = processed;
-        for (const auto& [name, bytes] : original)
-            expected[name] = bytes;
+        expected["index.htm"] = original.at("index.htm");
         EXPECT_EQ(Snapshot(tree), expected);
     }
 }
@@ -196,14 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "2 links restored\n",
                   "",
-                  "pages"},
+                  "page"},
         UndoCase {"OnePageVerboseNamesIt",
                   kAllModes,
                   {"--undo", "--verbose", "{}/index.htm"},
                   0,
                   "{}/index.htm: 2 links restored\n",
                   "",
-                  "pages"},
+                  "page"},
         UndoCase {"OnePageDryRun",
                   kAllModes,
                   {"--undo", "--dry-run", "{}/index.htm"},

@@ -184,7 +184,7 @@ TEST(UndoRunCleaning, RedirectPagesStillNamedStay)
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, undo, undoOptions).completed)
         << undo.transcript();
     EXPECT_EQ(tree.read("index.htm"), kIndex);
-    EXPECT_EQ(tree.names("go"), (std::vector<std::string> {kept, kRedirectMapName}));
+    EXPECT_EQ(tree.names("go"), (std::vector<std::string> {kRedirectMapName, kept}));
     EXPECT_EQ(tree.read("go/" + kept), keptPage);
     const std::string address = "https://shop.example/item.php?id=7&amp;ref=42";
     EXPECT_EQ(tree.read(std::string("go/") + kRedirectMapName),
@@ -215,7 +215,8 @@ TEST(UndoRunCleaning, WithoutTheMapRedirectLinksAreLeftAlone)
     };
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, undo, undoOptions).completed)
         << undo.transcript();
-    EXPECT_EQ(undo.transcript(), "information: 1 web page checked\n\n1 link restored\n"); // go.php only
+    // go.php only; the folder, not known to be Linkveil's, is walked like any other.
+    EXPECT_EQ(undo.transcript(), "information: 4 web pages checked\n\n1 link restored\n");
     EXPECT_EQ(leftAlone, (std::vector<std::string> {"line 2", "line 3", "line 4"}));
     auto expected = before;
     expected.erase("index.htm");
@@ -272,7 +273,8 @@ TEST_P(UndoRules, BlockGoesAndTheRestStays)
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, undo, undoOptions).completed)
         << undo.transcript();
     for (const char* file : {"_redirects", ".htaccess"}) {
-        if (row.before)
+        // A file that held nothing else goes, whoever made it.
+        if (row.before && *row.before)
             EXPECT_EQ(tree.read(file), row.before) << file;
         else
             EXPECT_FALSE(tree.exists(file)) << file;
