@@ -41,9 +41,18 @@ for mode in "${modes[@]}"; do
     links=$(sed -n 's/^\([0-9]*\) updates* made$/\1/p' <<<"$summary")
     folder=()
     case $mode in *"--redirect-folder out"*) folder=(--redirect-folder out) ;; esac
+    redirect_folder=$(sed -n 's/.*--redirect-folder \([^ ]*\).*/\1/p' <<<"$mode")
+    redirects=0
+    if [ -n "$redirect_folder" ]; then
+        redirects=$(find "$work/site/$redirect_folder" -maxdepth 1 -name '*.html' 2>/dev/null | wc -l)
+        if ((redirects == 0)); then
+            echo "FAIL ($name): no redirect page was written"
+            failed=1
+        fi
+    fi
     undone=$("$cli" --site --undo "${folder[@]}" "$work/site/")
     restored=$(sed -n 's/^\([0-9]*\) links* restored$/\1/p' <<<"$undone")
-    echo "$name: $(head -n1 <<<"$summary"), ${links:-0} links rewritten, ${restored:-0} restored"
+    echo "$name: $(head -n1 <<<"$summary"), ${links:-0} links rewritten, $redirects redirect pages, ${restored:-0} restored"
     if [ "${links:-0}" != "${restored:-0}" ]; then
         echo "FAIL ($name): $links links rewritten but $restored restored"
         failed=1
