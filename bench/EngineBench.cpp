@@ -4,8 +4,10 @@
 // use.
 //   bench_engine [--benchmark_filter=...]     corpus folder from LINKVEIL_CORPUS
 
+#include "rewrite/AnchorList.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
+#include "rewrite/Undo.h"
 #include "support/HostilePages.h"
 #include "support/ModeSets.h"
 
@@ -49,6 +51,35 @@ void RunEngine(benchmark::State& state, const std::string& page, Engine engine,
     state.counters["links"] = count;
 }
 
+// Undo on a processed page; the redirect links' one href leads back to one address.
+void RunUndo(benchmark::State& state, const std::string& processed, std::size_t originalSize)
+{
+    linkveil::UndoOptions options;
+    options.redirectTarget = [](std::string_view) -> std::optional<std::string> {
+        return "http://shop.example/item?id=1";
+    };
+    int count = 0;
+    for (auto _ : state) {
+        std::string text = processed;
+        count = linkveil::UndoPass(text, options);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(originalSize));
+    state.counters["links"] = count;
+}
+
+void RunList(benchmark::State& state, const std::string& page, std::size_t originalSize)
+{
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<linkveil::AnchorRecord> records = linkveil::ListAnchors(page);
+        count = records.size();
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(originalSize));
+    state.counters["links"] = static_cast<double>(count);
+}
+
 void RunCopy(benchmark::State& state, const std::string& page)
 {
     std::string text(page.size(), '\0');
@@ -87,6 +118,37 @@ int main(int argc, char** argv)
                                          [&page, options](benchmark::State& s) {
                                              RunEngine(s, page, &linkveil::LinkMaskPass, options);
                                          })
+                ->Unit(benchmark::kMicrosecond);
+        }
+        // Undo on the page processed in the default mode and in every mode, and the list of
+        // the page as it is and of both processed forms. Throughput is of the original page,
+        // as for the pass, so the rows compare directly with fast/.
+        if (k < 2) {
+            static std::string processed[2][2];
+            processed[k][0] = page;
+            linkveil::LinkMaskPass(processed[k][0]);
+            processed[k][1] = page;
+            linkveil::LinkMaskPass(processed[k][1],
+                                   linkveil::testing::OptionsFor(
+                                       linkveil::testing::kModeSets[std::size(linkveil::testing::kModeSets) - 1],
+                                       false, [](std::string_view) -> std::optional<std::string> {
+                                           return "go/x-1.html";
+                                       }));
+            const std::size_t size = page.size();
+            const char* forms[2] = {"default", "all"};
+            for (int f = 0; f < 2; ++f) {
+                const std::string& text = processed[k][f];
+                benchmark::RegisterBenchmark(
+                    ("undo-" + std::string(forms[f]) + "/" + name).c_str(),
+                    [&text, size](benchmark::State& s) { RunUndo(s, text, size); })
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(
+                    ("list-" + std::string(forms[f]) + "/" + name).c_str(),
+                    [&text, size](benchmark::State& s) { RunList(s, text, size); })
+                    ->Unit(benchmark::kMicrosecond);
+            }
+            benchmark::RegisterBenchmark(("list-plain/" + name).c_str(),
+                                         [&page, size](benchmark::State& s) { RunList(s, page, size); })
                 ->Unit(benchmark::kMicrosecond);
         }
         // The reference engine grows with links x length: one pass is enough on big pages.

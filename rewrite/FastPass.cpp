@@ -507,6 +507,20 @@ public:
         }
     }
 
+    // For a tag whose first ">" lies inside a quoted value: the first ">" outside one,
+    // looked for up to the next "<" only (so each byte is read once for the whole page),
+    // or kNone.
+    static Pos EndOutsideQuotes(std::string_view text, Pos s)
+    {
+        State state = kOutside;
+        for (std::size_t k = static_cast<std::size_t>(s) + 2; k < text.size() && text[k] != '<'; ++k) {
+            if (text[k] == '>' && state != kInDouble && state != kInSingle)
+                return static_cast<Pos>(k);
+            state = Step(state, text[k]);
+        }
+        return kNone;
+    }
+
 private:
     // Where a reading stands before its next byte.
     enum State { kOutside, kAfterEquals, kInDouble, kInSingle, kInUnquoted, kStateCount };
@@ -766,7 +780,11 @@ public:
     void ReadHref(scan::Seen& seen)
     {
         const Pos s = static_cast<Pos>(seen.start);
-        const Pos e = static_cast<Pos>(seen.tagEnd);
+        // A tag whose first ">" is quoted is read up to where a browser ends it.
+        const Pos e = seen.kind == scan::Kind::QuotedTagEnd ? TagQuotes::EndOutsideQuotes(m_text, s)
+                                                           : static_cast<Pos>(seen.tagEnd);
+        if (e == kNone)
+            return;
         const Pos nameAt = m_href.NextName(s);
         if (nameAt == kNone || nameAt >= e)
             return;
