@@ -1046,7 +1046,8 @@ void LinkMaskDlgTest::undoRestoresWhatUpdateChanged_data()
     QTest::addColumn<bool>("wholeSite");
     QTest::addColumn<QString>("firstSummary");
     QTest::addColumn<QString>("secondSummary");
-    QTest::newRow("page") << false << QStringLiteral("2 links restored") << QStringLiteral("No links restored");
+    QTest::newRow("page") << false << QStringLiteral("2 links restored")
+                          << QStringLiteral("No links restored");
     QTest::newRow("site") << true << QStringLiteral("1 web page checked\n\n2 links restored")
                           << QStringLiteral("1 web page checked\n\nNo links restored");
 }
@@ -1067,8 +1068,9 @@ void LinkMaskDlgTest::undoRestoresWhatUpdateChanged()
     dialog->RunUpdate();
     auto shown = MessageBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, wholeSite ? QStringLiteral("1 web page checked\n\n2 updates made")
-                                      : QStringLiteral("2 updates made"));
+    QCOMPARE(shown[0].text,
+             wholeSite ? QStringLiteral("1 web page checked\n\n2 updates made")
+                       : QStringLiteral("2 updates made"));
     QVERIFY(readFile(page) != original);
 
     for (const QString& summary : {firstSummary, secondSummary}) {
