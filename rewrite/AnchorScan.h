@@ -41,6 +41,10 @@ struct Seen
     bool addressFound = false;
     std::size_t addressAt = 0;
     std::size_t addressEnd = 0;
+    // For a processed anchor: where the handlers begin (npos: not as inserted), and whether
+    // the tag is exactly what the default pass writes for the tag up to them.
+    std::size_t handlersAt = std::string_view::npos;
+    bool exactDefault = false;
 };
 
 // Visits every anchor start of the page in order, but those inside a tag the pass rewrites

@@ -710,6 +710,13 @@ bool InsertedTextAt(std::string_view text, std::size_t at, Pos addressAt, Pos ad
         if (c == '\r' || c == '\n')
             continue;
         const std::string_view escaped = EscapedByte(LowerAscii(c));
+        if (escaped.size() == 1) {
+            // Most bytes stand for themselves: compared as they are, without a call.
+            if (k >= text.size() || text[k] != escaped[0])
+                return false;
+            ++k;
+            continue;
+        }
         if (text.compare(k, escaped.size(), escaped) != 0)
             return false;
         k += escaped.size();
@@ -752,6 +759,10 @@ struct Decision
     // and what they do to it (valid during the visit; the visitor may move from it).
     const modes::TakenAnchor* taken = nullptr;
     modes::ModeEdit* edit = nullptr;
+    // For a processed tag: where the handlers begin (kNone when their opening part is not
+    // there), and whether the tag is exactly the default rewrite of the tag up to them.
+    Pos handlersAt = kNone;
+    bool exactDefault = false;
 };
 
 // The decide step: every anchor start of the page in order, with its verdict, reported
@@ -847,8 +858,11 @@ private:
             return Verdict::InScript;
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
-        if (m_processed && EndsWithHandlers(s, e))
+        if (m_processed && EndsWithHandlers(s, e)) {
+            decision.handlersAt = HandlersAt(s, e);
+            decision.exactDefault = decision.handlersAt != kNone && ExactDefault(s, e, decision.handlersAt);
             return Verdict::Processed;
+        }
         if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, e))
             return Verdict::PhpInTag;
         if (m_quotes.EndQuoted(m_text, m_markers.anchors, index, e))
@@ -887,6 +901,43 @@ private:
         const std::size_t tagSize = static_cast<std::size_t>(e) + 1 - s;
         return tagSize >= 3 + kInsertedBefore.size() + kInsertedAfter.size()
             && m_text.compare(e + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) == 0;
+    }
+
+    // Where the handlers of a processed tag begin: the short address in them holds no '"',
+    // so the last '"' before their closing part is that of onMouseOver=".
+    Pos HandlersAt(Pos s, Pos e) const
+    {
+        const std::size_t quoteAt = kInsertedBefore.find('"');
+        for (std::size_t k = static_cast<std::size_t>(e) + 1 - kInsertedAfter.size(); k-- > s;) {
+            if (m_text[k] != '"')
+                continue;
+            if (k < s + 3 + quoteAt || m_text.compare(k - quoteAt, kInsertedBefore.size(), kInsertedBefore) != 0)
+                return kNone;
+            return static_cast<Pos>(k - quoteAt);
+        }
+        return kNone;
+    }
+
+    // Whether the pass, on the tag s..h with a ">" after it, rewrites its first anchor into
+    // exactly the tag s..e: Judge's checks past the contexts, which read the same on both,
+    // on the text up to the handlers. Near the page's end, where the reading of a value
+    // depends on how many bytes follow, undo checks the tag on its own instead.
+    bool ExactDefault(Pos s, Pos e, Pos h)
+    {
+        if (static_cast<std::size_t>(e) + 8 >= m_text.size())
+            return false;
+        if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, h))
+            return false;
+        if (TagQuotes::ReadForward(m_text, s + 2u, h))
+            return false;
+        const Pos nameAt = m_href.NextName(s);
+        if (nameAt == kNone || nameAt >= h)
+            return false;
+        HrefReader::Value& href = m_href.ValueAt(nameAt);
+        if (!href.found || href.rawEnd - 1 >= h || !href.hasQuery || m_mouseOver.First(m_text, s, e) != h + 1)
+            return false;
+        const ShortAddress& address = m_href.Measure(href);
+        return address.found && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
     }
 
     // An anchor with the default handlers at its tag's end: taken when they are exactly
@@ -1167,6 +1218,8 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::functio
             break;
         case Verdict::Processed:
             seen.kind = Kind::Processed;
+            seen.handlersAt = d.handlersAt == kNone ? std::string_view::npos : d.handlersAt;
+            seen.exactDefault = d.exactDefault;
             break;
         case Verdict::InRewrittenTag:
             return;

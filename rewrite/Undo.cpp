@@ -15,6 +15,7 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/Restore.h"
 
+#include <deque>
 #include <vector>
 
 namespace linkveil {
@@ -40,15 +41,11 @@ std::string_view ContextWhy(scan::Kind kind)
 
 int UndoPass(std::string& page, const UndoOptions& options)
 {
-    struct Put
-    {
-        std::size_t start; // the tag replaced: start..tagEnd
-        std::size_t tagEnd;
-        std::size_t at; // the restored tag in `restored`
-        std::size_t size;
-    };
-    std::vector<Put> puts;
-    std::string restored;
+    // What changes, by positions in the page, in page order; a redirect link's full address
+    // is kept aside (a deque does not move what it holds).
+    std::vector<restore::Cut> cuts;
+    std::deque<std::string> addresses;
+    int restored = 0;
     {
         restore::Restorer restorer(page, options.php);
         const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
@@ -69,26 +66,31 @@ int UndoPass(std::string& page, const UndoOptions& options)
                     options.leftAlone(seen.start, found.why);
                 return;
             }
-            puts.push_back(Put {seen.start, seen.tagEnd, restored.size(), restorer.Tag().size()});
-            restored += restorer.Tag();
+            ++restored;
+            for (std::size_t k = 0; k < found.cutCount; ++k) {
+                restore::Cut cut = found.cuts[k];
+                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data())
+                    cut.with = addresses.emplace_back(cut.with);
+                cuts.push_back(cut);
+            }
         });
     }
-    if (puts.empty())
+    if (restored == 0)
         return 0;
     std::size_t size = page.size();
-    for (const Put& put : puts)
-        size -= put.tagEnd + 1 - put.start - put.size;
+    for (const restore::Cut& cut : cuts)
+        size = size - (cut.to - cut.from) + cut.with.size();
     std::string out;
     out.reserve(size);
     std::size_t copied = 0;
-    for (const Put& put : puts) {
-        out.append(page, copied, put.start - copied);
-        out.append(restored, put.at, put.size);
-        copied = put.tagEnd + 1;
+    for (const restore::Cut& cut : cuts) {
+        out.append(page, copied, cut.from - copied);
+        out += cut.with;
+        copied = cut.to;
     }
     out.append(page, copied, std::string::npos);
     page.swap(out);
-    return static_cast<int>(puts.size());
+    return restored;
 }
 
 } // namespace linkveil
