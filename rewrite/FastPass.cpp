@@ -1116,6 +1116,94 @@ struct PassBuffers
     std::string out;
 };
 
+// A decision as the build step needs it, with the new page's size.
+void Collect(std::string_view page, const Decision& d, PassBuffers& buffers, std::size_t& newSize)
+{
+    std::vector<Rewrite>& rewrites = buffers.rewrites;
+    std::vector<Extra>& extras = buffers.extras;
+    std::vector<std::string>& redirects = buffers.redirects;
+    const bool masked = d.verdict == Verdict::Masked;
+    if (d.verdict != Verdict::Rewrite && !masked)
+        return;
+    Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
+    if (d.edit && d.edit->Changes()) {
+        const modes::TakenAnchor& a = *d.taken;
+        modes::ModeEdit& edit = *d.edit;
+        newSize += modes::BlockSize(a, edit.href, edit.rel)
+            + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
+            + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
+        Pos redirect = kNone;
+        if (edit.href == modes::HrefChange::Redirect) {
+            redirect = static_cast<Pos>(redirects.size());
+            redirects.push_back(std::move(edit.redirect));
+        }
+        rewrite.extra = static_cast<Pos>(extras.size());
+        extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
+                                static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
+                                static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt), redirect,
+                                a.quote, edit.href, edit.rel, masked});
+    } else if (masked) {
+        return; // nothing to add to what the tag has
+    }
+    if (!masked)
+        newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
+    rewrites.push_back(rewrite);
+}
+
+// The decide step for the first anchor of a page that holds one tag after one byte (a
+// tag check's), when it gets the handlers: Judge past the contexts, which such a page
+// does not have, without the marker lists. False when the pass would not rewrite it as
+// plainly (a later "<a" of the tag may be rewritten instead, or it has handlers already):
+// the caller then runs the whole pass.
+bool DecideSingle(std::string_view text, const PassOptions& options, Decision& decision,
+                  modes::TakenAnchor& taken, modes::ModeEdit& edit)
+{
+    const Pos s = 1;
+    if (text.size() < 8 || text[1] != '<' || LowerAscii(text[2]) != 'a' || !IsSeparator(text[3]))
+        return false;
+    const Pos e = FindByte(text, s, '>');
+    if (e == kNone)
+        return false;
+    if (options.php) {
+        for (Pos k = s; k < e; ++k) {
+            if (text[k] == '<' && text[k + 1] == '?')
+                return false;
+        }
+    }
+    if (TagQuotes::ReadForward(text, s + 2u, e))
+        return false;
+    HrefReader reader(text);
+    const Pos nameAt = reader.NextName(s);
+    if (nameAt == kNone || nameAt >= e)
+        return false;
+    HrefReader::Value& href = reader.ValueAt(nameAt);
+    if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery
+        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips()) != std::string_view::npos)
+        return false;
+    const ShortAddress& address = reader.Measure(href);
+    if (!address.found)
+        return false;
+    decision = Decision {s, e, Verdict::Rewrite};
+    decision.addressAt = static_cast<Pos>(href.start + address.begin);
+    decision.addressEnd = static_cast<Pos>(href.start + address.end);
+    decision.escapedSize = address.escaped;
+    if (modes::Enabled(options)) {
+        taken.start = s;
+        taken.insertAt = e;
+        taken.nameAt = nameAt;
+        const bool quoted = IsQuote(text[href.start]);
+        taken.quote = quoted ? text[href.start] : 0;
+        taken.fullBegin = href.start + (quoted ? 1u : 0u);
+        taken.fullEnd = href.rawEnd - (quoted ? 1u : 0u);
+        taken.shortBegin = href.start + address.begin;
+        taken.shortEnd = href.start + address.end;
+        edit = modes::Plan(text, taken, options);
+        decision.taken = &taken;
+        decision.edit = &edit;
+    }
+    return true;
+}
+
 // The pass on `page`: the number of anchor tags rewritten, and when there are any, the new
 // page in buffers.out.
 int Pass(std::string_view page, const PassOptions& options, PassBuffers& buffers)
@@ -1134,34 +1222,7 @@ int Pass(std::string_view page, const PassOptions& options, PassBuffers& buffers
         rewrites.reserve(decider.AnchorCount());
         if (modes::Enabled(options))
             extras.reserve(decider.AnchorCount());
-        decider.Decide([&](const Decision& d) {
-            const bool masked = d.verdict == Verdict::Masked;
-            if (d.verdict != Verdict::Rewrite && !masked)
-                return;
-            Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
-            if (d.edit && d.edit->Changes()) {
-                const modes::TakenAnchor& a = *d.taken;
-                modes::ModeEdit& edit = *d.edit;
-                newSize += modes::BlockSize(a, edit.href, edit.rel)
-                    + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
-                    + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
-                Pos redirect = kNone;
-                if (edit.href == modes::HrefChange::Redirect) {
-                    redirect = static_cast<Pos>(redirects.size());
-                    redirects.push_back(std::move(edit.redirect));
-                }
-                rewrite.extra = static_cast<Pos>(extras.size());
-                extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
-                                        static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
-                                        static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt),
-                                        redirect, a.quote, edit.href, edit.rel, masked});
-            } else if (masked) {
-                return; // nothing to add to what the tag has
-            }
-            if (!masked)
-                newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
-            rewrites.push_back(rewrite);
-        });
+        decider.Decide([&](const Decision& d) { Collect(page, d, buffers, newSize); });
     } // the markers have done their work: their memory goes back before the new page
     if (rewrites.empty())
         return 0;
@@ -1257,8 +1318,20 @@ bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t
     page.assign(1, precededByTagEnd ? '>' : '<');
     page += tag;
     page.append(std::min<std::size_t>(after, 8), ' ');
-    if (Pass(page, options, m_impl->buffers) != 1)
+    PassBuffers& buffers = m_impl->buffers;
+    Decision decision {0, 0, Verdict::NoHref};
+    modes::TakenAnchor taken;
+    modes::ModeEdit edit;
+    if (DecideSingle(page, options, decision, taken, edit)) {
+        buffers.rewrites.clear();
+        buffers.extras.clear();
+        buffers.redirects.clear();
+        std::size_t newSize = page.size();
+        Collect(page, decision, buffers, newSize);
+        BuildPage(page, buffers.rewrites, buffers.extras, buffers.redirects, newSize, buffers.out);
+    } else if (Pass(page, options, buffers) != 1) {
         return false;
+    }
     const std::string& out = m_impl->buffers.out;
     return out.size() == page.size() - tag.size() + expected.size()
         && out.compare(1, expected.size(), expected) == 0;
