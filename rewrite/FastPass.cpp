@@ -276,22 +276,50 @@ struct Markers
     std::vector<Pos> phpOpens;   // "<?", in PHP pages
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
 
-    Markers(std::string_view text, bool php);
+    // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
+    // before them also counts a "-->" there: the one it had before the pass, which the pass
+    // saw until it rewrote that tag.
+    Markers(std::string_view text, bool php, bool processedCloses = false);
 
     // The ">" at e is gone, and with it a "-->" it ended.
     void ReplaceTagEnd(std::string_view text, Pos e)
     {
-        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-') {
-            const auto it = std::lower_bound(closes.begin(), closes.end(), e - 2);
-            if (it != closes.end() && *it == e - 2)
-                closeDead[static_cast<std::size_t>(it - closes.begin())] = true;
-        }
+        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-')
+            KillClose(e - 2);
+    }
+
+    // The "-->" at `at`, if there is one, no longer counts.
+    void KillClose(Pos at)
+    {
+        const auto it = std::lower_bound(closes.begin(), closes.end(), at);
+        if (it != closes.end() && *it == at)
+            closeDead[static_cast<std::size_t>(it - closes.begin())] = true;
     }
 };
 
 // One pass over the page finds every "<" and ">" (sixteen bytes at a time where the
 // processor allows) and keeps the markers and anchor starts the rules look at.
-Markers::Markers(std::string_view text, bool php)
+// Where the handlers that end at the ">" at k begin, or kNone: the short address in them
+// holds no '"', '<' or '>', so the '"' of onMouseOver=" is the first of those three before
+// their closing part (the bytes read back lie after the tag's "<": each is read once).
+Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
+{
+    if (k + 1 < kInsertedAfter.size() + kInsertedBefore.size() + 3)
+        return kNone;
+    const std::size_t afterAt = k + 1 - kInsertedAfter.size();
+    if (text.compare(afterAt, kInsertedAfter.size(), kInsertedAfter) != 0)
+        return kNone;
+    std::size_t q = afterAt;
+    while (q > 0 && text[q - 1] != '"' && text[q - 1] != '<' && text[q - 1] != '>')
+        --q;
+    const std::size_t quoteAt = kInsertedBefore.find('"');
+    if (q == 0 || text[q - 1] != '"' || q - 1 < quoteAt + 2)
+        return kNone;
+    const std::size_t h = q - 1 - quoteAt;
+    return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
+}
+
+Markers::Markers(std::string_view text, bool php, bool processedCloses)
 {
     const char* t = text.data();
     const std::size_t n = text.size();
@@ -302,6 +330,11 @@ Markers::Markers(std::string_view text, bool php)
                 closes.push_back(static_cast<Pos>(k - 2));
             else if (php && k >= 1 && t[k - 1] == '?')
                 phpCloses.push_back(static_cast<Pos>(k - 1));
+            else if (processedCloses) {
+                const Pos h = ProcessedHandlersAt(text, k);
+                if (h != kNone && t[h - 1] == '-' && t[h - 2] == '-')
+                    closes.push_back(h - 2);
+            }
             return;
         }
         if (left < 2)
@@ -770,12 +803,13 @@ struct Decision
 class AnchorDecider
 {
 public:
-    AnchorDecider(std::string_view page, const PassOptions& options)
+    AnchorDecider(std::string_view page, const PassOptions& options, bool processed = false)
         : m_text(page)
         , m_options(options)
         , m_modes(modes::Enabled(options))
         , m_php(options.php)
-        , m_markers(page, options.php)
+        , m_processed(processed)
+        , m_markers(page, options.php, processed)
         , m_href(page)
     {
     }
@@ -783,9 +817,13 @@ public:
     // Every anchor start the page holds: as many decisions as Decide makes at most.
     std::size_t AnchorCount() const { return m_markers.anchors.size(); }
 
-    // Tags that end with the handlers' closing part get the verdict Processed once they are
-    // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
-    void JudgeProcessed() { m_processed = true; }
+    // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
+    // before the pass does not come back, so it never counts.
+    void DropProcessedClose(Pos h)
+    {
+        if (h >= 2)
+            m_markers.KillClose(h - 2);
+    }
 
     // The href of the anchor at s as the pass reads it; asked in page order.
     void ReadHref(scan::Seen& seen)
@@ -836,6 +874,10 @@ public:
             }
             visit(decision);
             if (decision.verdict == Verdict::Processed) {
+                // Restored, the pass would rewrite it again: the "-->" it had is gone for
+                // the anchors after it.
+                if (decision.handlersAt != kNone)
+                    m_markers.KillClose(decision.handlersAt - 2);
                 while (next < anchors.size() && anchors[next] <= e)
                     ++next;
                 continue;
@@ -859,7 +901,8 @@ private:
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
         if (m_processed && EndsWithHandlers(s, e)) {
-            decision.handlersAt = HandlersAt(s, e);
+            const Pos h = ProcessedHandlersAt(m_text, e);
+            decision.handlersAt = h != kNone && h >= s + 3 ? h : kNone;
             decision.exactDefault = decision.handlersAt != kNone && ExactDefault(s, e, decision.handlersAt);
             return Verdict::Processed;
         }
@@ -901,21 +944,6 @@ private:
         const std::size_t tagSize = static_cast<std::size_t>(e) + 1 - s;
         return tagSize >= 3 + kInsertedBefore.size() + kInsertedAfter.size()
             && m_text.compare(e + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) == 0;
-    }
-
-    // Where the handlers of a processed tag begin: the short address in them holds no '"',
-    // so the last '"' before their closing part is that of onMouseOver=".
-    Pos HandlersAt(Pos s, Pos e) const
-    {
-        const std::size_t quoteAt = kInsertedBefore.find('"');
-        for (std::size_t k = static_cast<std::size_t>(e) + 1 - kInsertedAfter.size(); k-- > s;) {
-            if (m_text[k] != '"')
-                continue;
-            if (k < s + 3 + quoteAt || m_text.compare(k - quoteAt, kInsertedBefore.size(), kInsertedBefore) != 0)
-                return kNone;
-            return static_cast<Pos>(k - quoteAt);
-        }
-        return kNone;
     }
 
     // Whether the pass, on the tag s..h with a ">" after it, rewrites its first anchor into
@@ -984,7 +1012,9 @@ private:
     const PassOptions& m_options;
     bool m_modes;
     bool m_php;
-    bool m_processed = false;
+    // Tags that end with the handlers' closing part get the verdict Processed once they are
+    // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
+    bool m_processed;
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
@@ -1245,14 +1275,16 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
 
 namespace scan {
 
-void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::function<void(const Seen&)>& visit)
+void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<std::size_t>& leftAsTheyAre,
+                 const std::function<void(const Seen&)>& visit)
 {
     if (page.size() >= kNone)
         throw std::length_error("page of 4 GB or more");
     PassOptions options;
     options.php = php;
-    AnchorDecider decider(page, options);
-    decider.JudgeProcessed();
+    AnchorDecider decider(page, options, true);
+    for (std::size_t h : leftAsTheyAre)
+        decider.DropProcessedClose(static_cast<Pos>(h));
     decider.Decide([&](const Decision& d) {
         Seen seen;
         seen.start = d.start;
@@ -1294,6 +1326,12 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::functio
         }
         if (seen.kind == Kind::Processed || (hrefs && seen.kind != Kind::NoAddress))
             decider.ReadHref(seen);
+        if (seen.kind != Kind::Processed) {
+            // In a comment, a script or PHP code, it may end with the handlers too.
+            const Pos h = ProcessedHandlersAt(page, d.tagEnd);
+            if (h != kNone && h >= d.start + 3)
+                seen.handlersAt = h;
+        }
         visit(seen);
     });
 }

@@ -45,25 +45,38 @@ int UndoPass(std::string& page, const UndoOptions& options)
     // is kept aside (a deque does not move what it holds).
     std::vector<restore::Cut> cuts;
     std::deque<std::string> addresses;
+    std::vector<std::pair<std::size_t, std::string_view>> leftAlone;
     int restored = 0;
-    {
+    // A tag left as it is keeps no "-->" it had before the pass, and that may change how
+    // the anchors before it read: then once more, with those left out from the start. (A
+    // tag the second round leaves alone as well keeps its "-->" in the reading: only pages
+    // with handlers someone changed get there.)
+    std::vector<std::size_t> leftAsTheyAre;
+    for (int round = 0; round < 2; ++round) {
+        cuts.clear();
+        addresses.clear();
+        leftAlone.clear();
+        restored = 0;
+        std::vector<std::size_t> withCloses;
         restore::Restorer restorer(page, options.php);
         const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
         const std::string_view text = page;
-        scan::ScanAnchors(page, options.php, false, [&](const scan::Seen& seen) {
+        const auto notRestored = [&](const scan::Seen& seen, std::string_view why) {
+            leftAlone.emplace_back(seen.start, why);
+            const std::size_t h = seen.handlersAt;
+            if (h != std::string_view::npos && text[h - 1] == '-' && text[h - 2] == '-')
+                withCloses.push_back(h);
+        };
+        scan::ScanAnchors(page, options.php, false, leftAsTheyAre, [&](const scan::Seen& seen) {
             if (seen.kind != scan::Kind::Processed) {
                 const std::string_view why = ContextWhy(seen.kind);
-                if (!why.empty() && options.leftAlone && seen.tagEnd + 1 - seen.start >= kInsertedAfter.size()
-                    && text.compare(seen.tagEnd + 1 - kInsertedAfter.size(), kInsertedAfter.size(),
-                                    kInsertedAfter)
-                        == 0)
-                    options.leftAlone(seen.start, why);
+                if (!why.empty() && seen.handlersAt != std::string_view::npos)
+                    notRestored(seen, why);
                 return;
             }
             const restore::Found found = restorer.Examine(seen, resolve, false);
             if (!found.restorable) {
-                if (options.leftAlone)
-                    options.leftAlone(seen.start, found.why);
+                notRestored(seen, found.why);
                 return;
             }
             ++restored;
@@ -74,6 +87,13 @@ int UndoPass(std::string& page, const UndoOptions& options)
                 cuts.push_back(cut);
             }
         });
+        if (withCloses.empty() || round == 1)
+            break;
+        leftAsTheyAre = std::move(withCloses);
+    }
+    if (options.leftAlone) {
+        for (const auto& [offset, why] : leftAlone)
+            options.leftAlone(offset, why);
     }
     if (restored == 0)
         return 0;
