@@ -32,7 +32,11 @@ std::string_view AnchorStateName(AnchorState state)
     return {};
 }
 
-std::vector<AnchorRecord> ListAnchors(std::string_view page, const ListOptions& options)
+namespace {
+
+std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& options,
+                                    const std::vector<std::size_t>& leftAsTheyAre,
+                                    std::vector<std::size_t>& withCloses)
 {
     std::vector<AnchorRecord> records;
     restore::Restorer restorer(page, options.php);
@@ -58,7 +62,14 @@ std::vector<AnchorRecord> ListAnchors(std::string_view page, const ListOptions& 
             restore::ShortAddressOf(page.substr(seen.addressAt, seen.addressEnd - seen.addressAt)),
             page.substr(begin, end - begin));
     };
-    scan::ScanAnchors(page, options.php, true, [&](const scan::Seen& seen) {
+    const auto notProcessed = [&](const scan::Seen& seen) {
+        const std::size_t h = seen.handlersAt;
+        if (h != std::string_view::npos && page[h - 1] == '-' && page[h - 2] == '-')
+            withCloses.push_back(h);
+    };
+    scan::ScanAnchors(page, options.php, true, leftAsTheyAre, [&](const scan::Seen& seen) {
+        if (seen.kind != scan::Kind::Processed)
+            notProcessed(seen);
         switch (seen.kind) {
         case scan::Kind::Plain:
             addAsRead(seen, AnchorState::Plain);
@@ -86,6 +97,7 @@ std::vector<AnchorRecord> ListAnchors(std::string_view page, const ListOptions& 
         restore::Found found = restorer.Examine(seen, nullptr, true);
         if (!found.restorable) {
             // Handlers that are not exactly the pass's: someone else's, as the pass sees them.
+            notProcessed(seen);
             addAsRead(seen, AnchorState::OwnHandler);
             return;
         }
@@ -101,6 +113,24 @@ std::vector<AnchorRecord> ListAnchors(std::string_view page, const ListOptions& 
             break;
         }
     });
+    return records;
+}
+
+} // namespace
+
+std::vector<AnchorRecord> ListAnchors(std::string_view page, const ListOptions& options)
+{
+    // As undo reads the page: a tag it leaves as it is keeps no "-->" it had before the
+    // pass, and when that changes how other anchors read, once more without those.
+    std::vector<AnchorRecord> records;
+    std::vector<std::size_t> leftAsTheyAre;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::size_t> withCloses;
+        records = ListRound(page, options, leftAsTheyAre, withCloses);
+        if (withCloses.empty() || round == 1)
+            break;
+        leftAsTheyAre = std::move(withCloses);
+    }
     return records;
 }
 

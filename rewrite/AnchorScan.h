@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linkveil::scan {
 
@@ -41,13 +42,22 @@ struct Seen
     bool addressFound = false;
     std::size_t addressAt = 0;
     std::size_t addressEnd = 0;
+    // For a tag that ends with the handlers: where they begin (npos: not as inserted), and
+    // for a processed one whether it is exactly what the default pass writes for the tag up
+    // to them.
+    std::size_t handlersAt = std::string_view::npos;
+    bool exactDefault = false;
 };
 
 // Visits every anchor start of the page in order, but those inside a tag the pass rewrites
-// or that already ends with the handlers. Anchors before are read as the pass reads them
-// when it reaches them: a tag it rewrites loses a "-->" its ">" ended. With `hrefs`, the
-// href of every anchor is read; otherwise only that of processed ones. Linear.
-void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::function<void(const Seen&)>& visit);
+// or that already ends with the handlers. Each is read as the pass read it when it reached
+// it on the page as it was before: a processed tag that had "--" before its handlers had a
+// "-->" there until the pass rewrote it (but those whose handlers begin at the positions
+// in `leftAsTheyAre`, sorted, which undo leaves alone); a tag the pass rewrites loses a
+// "-->" its ">" ended. With `hrefs`, the href of every anchor is read; otherwise only that
+// of processed ones. Linear.
+void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<std::size_t>& leftAsTheyAre,
+                 const std::function<void(const Seen&)>& visit);
 
 // Whether the pass, run with `options` on a page holding the tag `tag` ("<a" ... ">"), whose
 // nearest "<" or ">" before it is a ">" or not, and `after` more bytes after it, rewrites

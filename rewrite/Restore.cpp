@@ -16,41 +16,37 @@ std::string Unescape(std::string_view escaped)
     std::string out;
     out.reserve(escaped.size());
     for (std::size_t k = 0; k < escaped.size();) {
+        const char c = escaped[k];
         const std::string_view rest = escaped.substr(k);
-        if (rest.size() >= 2 && rest[0] == '\\') {
+        if (c == '\\' && rest.size() >= 2) {
             out += rest[1];
             k += 2;
-        } else if (rest.compare(0, 6, "&quot;") == 0) {
+        } else if (c == '&' && rest.compare(0, 6, "&quot;") == 0) {
             out += '"';
             k += 6;
-        } else if (rest.compare(0, 4, "&lt;") == 0) {
+        } else if (c == '&' && rest.compare(0, 4, "&lt;") == 0) {
             out += '<';
             k += 4;
-        } else if (rest.compare(0, 4, "&gt;") == 0) {
+        } else if (c == '&' && rest.compare(0, 4, "&gt;") == 0) {
             out += '>';
             k += 4;
         } else {
-            out += rest[0];
+            out += c;
             ++k;
         }
     }
     return out;
 }
 
-// A part of the tag replaced in the restored one.
-struct Cut
-{
-    std::size_t from;
-    std::size_t to;
-    std::string_view with;
-};
-
 } // namespace
 
 // Whether the text before `at` ends with `what`, with room for "<a" and a separator from s.
 bool Restorer::EndsWith(std::size_t s, std::size_t at, std::string_view what) const
 {
-    return at >= s + 3 + what.size() && m_page.compare(at - what.size(), what.size(), what) == 0;
+    // The last two bytes first: most tags end otherwise, and this is asked four times a tag.
+    return at >= s + 3 + what.size() && m_page[at - 1] == what.back()
+        && m_page[at - 2] == what[what.size() - 2]
+        && m_page.compare(at - what.size(), what.size(), what) == 0;
 }
 
 std::string ShortAddressOf(std::string_view raw)
@@ -77,24 +73,17 @@ Found Restorer::Examine(const scan::Seen& seen, const Resolve* resolve, bool lis
     const std::string_view t = m_page;
     const std::size_t s = seen.start;
     const std::size_t e = seen.tagEnd;
-    const std::size_t afterAt = e + 1 - kInsertedAfter.size();
     Found found;
 
-    // The handlers' opening part: the escaped address after it holds no '"', so the last
-    // '"' before their closing part is the one of onMouseOver=".
-    const std::size_t quoteInBefore = kInsertedBefore.find('"');
-    const std::size_t quote = t.substr(s, afterAt - s).rfind('"');
-    if (quote == std::string_view::npos || quote < quoteInBefore + 3) {
+    if (seen.handlersAt == std::string_view::npos) {
         found.why = "handlers not as inserted";
         return found;
     }
-    std::size_t x = s + quote - quoteInBefore; // where the inserted text begins
-    if (t.compare(x, kInsertedBefore.size(), kInsertedBefore) != 0) {
-        found.why = "handlers not as inserted";
-        return found;
+    std::size_t x = seen.handlersAt; // where the inserted text begins
+    if (listing) {
+        const std::size_t addressAt = x + kInsertedBefore.size();
+        found.shortAddress = Unescape(t.substr(addressAt, e + 1 - kInsertedAfter.size() - addressAt));
     }
-    const std::size_t addressAt = x + kInsertedBefore.size();
-    found.shortAddress = Unescape(t.substr(addressAt, afterAt - addressAt));
 
     // The modes' block before them, read from its end: [rel part] [short-link or redirect part].
     if (EndsWith(s, x, modes::kShortHandlers)) {
@@ -134,6 +123,19 @@ Found Restorer::Examine(const scan::Seen& seen, const Resolve* resolve, bool lis
     if (EndsWith(s, x, modes::kRedirectMarker)) {
         x -= modes::kRedirectMarker.size();
         found.shape = Shape::Redirect;
+    } else if (seen.exactDefault && !EndsWith(s, x, modes::kRelAdded) && !EndsWith(s, x, modes::kRelMerged)) {
+        // No block, and the scan found the tag to be exactly the default rewrite of the
+        // tag up to the handlers.
+        if (seen.hasHref && seen.rawEnd <= x) {
+            const bool quoted = rules::IsQuote(t[seen.rawStart]);
+            found.hrefAsWritten
+                = t.substr(seen.rawStart + quoted, seen.rawEnd - quoted - seen.rawStart - quoted);
+            found.full = found.hrefAsWritten;
+        }
+        found.cuts[0] = Cut {x, e + 1, ">"};
+        found.cutCount = 1;
+        found.restorable = true;
+        return found;
     }
     return Finish(seen, std::move(found), x, resolve, listing);
 }
@@ -171,8 +173,8 @@ Found Restorer::Finish(const scan::Seen& seen, Found found, std::size_t x, const
         return found;
     }
 
-    Cut cuts[2];
-    std::size_t cutCount = 0;
+    Cut* cuts = found.cuts;
+    std::size_t& cutCount = found.cutCount;
     if (found.shape == Shape::ShortLink)
         cuts[cutCount++] = Cut {hrefBegin, hrefEnd, found.full};
     if (found.shape == Shape::Redirect) {
@@ -204,6 +206,7 @@ Found Restorer::Finish(const scan::Seen& seen, Found found, std::size_t x, const
     if (cutCount == 2 && cuts[0].to > cuts[1].from)
         return found;
 
+    cuts[cutCount++] = Cut {x, e + 1, ">"};
     m_tag.clear();
     std::size_t at = s;
     for (std::size_t k = 0; k < cutCount; ++k) {
@@ -211,8 +214,6 @@ Found Restorer::Finish(const scan::Seen& seen, Found found, std::size_t x, const
         m_tag += cuts[k].with;
         at = cuts[k].to;
     }
-    m_tag.append(t, at, x - at);
-    m_tag += '>';
 
     // What the pass writes for that tag, in the modes its block shows, must be this tag.
     PassOptions& options = found.shape == Shape::Redirect ? m_redirecting : m_options;

@@ -16,6 +16,14 @@ namespace linkveil::restore {
 
 enum class Shape { Masked, ShortLink, Redirect };
 
+// A part of the page that restoring a tag replaces: from..to by `with`.
+struct Cut
+{
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string_view with;
+};
+
 struct Found
 {
     bool restorable = false;
@@ -23,7 +31,11 @@ struct Found
     Shape shape = Shape::Masked;
     std::string_view hrefAsWritten; // the href value the tag has now, quotes off
     std::string_view full; // the full address: the href value it had
-    std::string shortAddress; // as the handlers show it
+    std::string shortAddress; // as the handlers show it (when listing)
+    // What restores the tag, in page order; `with` points into the page, into static text
+    // or (a redirect link's full address) into the restorer, until its next Examine.
+    Cut cuts[3];
+    std::size_t cutCount = 0;
 };
 
 using Resolve = std::function<std::optional<std::string>(std::string_view href)>;
@@ -37,9 +49,6 @@ public:
     // `resolve` (none: unknown); when listing, the full address is not needed, and the
     // check stands in one with the same short address.
     Found Examine(const scan::Seen& seen, const Resolve* resolve, bool listing);
-
-    // The tag as it was before, after a restorable Examine; valid until the next one.
-    std::string_view Tag() const { return m_tag; }
 
 private:
     // The rest, once the block's mode part is read: x is where it begins.

@@ -15,6 +15,7 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/Restore.h"
 
+#include <deque>
 #include <vector>
 
 namespace linkveil {
@@ -40,55 +41,76 @@ std::string_view ContextWhy(scan::Kind kind)
 
 int UndoPass(std::string& page, const UndoOptions& options)
 {
-    struct Put
-    {
-        std::size_t start; // the tag replaced: start..tagEnd
-        std::size_t tagEnd;
-        std::size_t at; // the restored tag in `restored`
-        std::size_t size;
-    };
-    std::vector<Put> puts;
-    std::string restored;
-    {
+    // What changes, by positions in the page, in page order; a redirect link's full address
+    // is kept aside (a deque does not move what it holds).
+    std::vector<restore::Cut> cuts;
+    std::deque<std::string> addresses;
+    std::vector<std::pair<std::size_t, std::string_view>> leftAlone;
+    int restored = 0;
+    // A tag left as it is keeps no "-->" it had before the pass, and that may change how
+    // the anchors before it read: then once more, with those left out from the start. (A
+    // tag the second round leaves alone as well keeps its "-->" in the reading: only pages
+    // with handlers someone changed get there.)
+    std::vector<std::size_t> leftAsTheyAre;
+    for (int round = 0; round < 2; ++round) {
+        cuts.clear();
+        addresses.clear();
+        leftAlone.clear();
+        restored = 0;
+        std::vector<std::size_t> withCloses;
         restore::Restorer restorer(page, options.php);
         const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
         const std::string_view text = page;
-        scan::ScanAnchors(page, options.php, false, [&](const scan::Seen& seen) {
+        const auto notRestored = [&](const scan::Seen& seen, std::string_view why) {
+            leftAlone.emplace_back(seen.start, why);
+            const std::size_t h = seen.handlersAt;
+            if (h != std::string_view::npos && text[h - 1] == '-' && text[h - 2] == '-')
+                withCloses.push_back(h);
+        };
+        scan::ScanAnchors(page, options.php, false, leftAsTheyAre, [&](const scan::Seen& seen) {
             if (seen.kind != scan::Kind::Processed) {
                 const std::string_view why = ContextWhy(seen.kind);
-                if (!why.empty() && options.leftAlone && seen.tagEnd + 1 - seen.start >= kInsertedAfter.size()
-                    && text.compare(seen.tagEnd + 1 - kInsertedAfter.size(), kInsertedAfter.size(),
-                                    kInsertedAfter)
-                        == 0)
-                    options.leftAlone(seen.start, why);
+                if (!why.empty() && seen.handlersAt != std::string_view::npos)
+                    notRestored(seen, why);
                 return;
             }
             const restore::Found found = restorer.Examine(seen, resolve, false);
             if (!found.restorable) {
-                if (options.leftAlone)
-                    options.leftAlone(seen.start, found.why);
+                notRestored(seen, found.why);
                 return;
             }
-            puts.push_back(Put {seen.start, seen.tagEnd, restored.size(), restorer.Tag().size()});
-            restored += restorer.Tag();
+            ++restored;
+            for (std::size_t k = 0; k < found.cutCount; ++k) {
+                restore::Cut cut = found.cuts[k];
+                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data())
+                    cut.with = addresses.emplace_back(cut.with);
+                cuts.push_back(cut);
+            }
         });
+        if (withCloses.empty() || round == 1)
+            break;
+        leftAsTheyAre = std::move(withCloses);
     }
-    if (puts.empty())
+    if (options.leftAlone) {
+        for (const auto& [offset, why] : leftAlone)
+            options.leftAlone(offset, why);
+    }
+    if (restored == 0)
         return 0;
     std::size_t size = page.size();
-    for (const Put& put : puts)
-        size -= put.tagEnd + 1 - put.start - put.size;
+    for (const restore::Cut& cut : cuts)
+        size = size - (cut.to - cut.from) + cut.with.size();
     std::string out;
     out.reserve(size);
     std::size_t copied = 0;
-    for (const Put& put : puts) {
-        out.append(page, copied, put.start - copied);
-        out.append(restored, put.at, put.size);
-        copied = put.tagEnd + 1;
+    for (const restore::Cut& cut : cuts) {
+        out.append(page, copied, cut.from - copied);
+        out += cut.with;
+        copied = cut.to;
     }
     out.append(page, copied, std::string::npos);
     page.swap(out);
-    return static_cast<int>(puts.size());
+    return restored;
 }
 
 } // namespace linkveil

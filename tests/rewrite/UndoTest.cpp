@@ -11,6 +11,7 @@
 #include "support/ModeSets.h"
 #include "support/RoundTrip.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -184,6 +185,12 @@ const UndoCase kUndoCases[] = {
     Alone("redirectToRelativeAddress", "<a href=\"go/relative.html\"" + kRedirected + MaskedEnd("go.php"),
           "inserted text does not match this link"),
     Alone("inComment", "<!-- " + kGo + MaskedEnd("go.php") + " -->", "inside a comment"),
+    // The first tag's "--" before its handlers made no "-->" before the pass (it lies in a
+    // comment, the pass never took it); left as it is, it makes none now: the second
+    // anchor lies in the comment too.
+    Alone("handlersInCommentMakeNoCommentEnd",
+          "<!-- c <a href=y?z --" + MaskedEnd("y") + " " + kGo + MaskedEnd("go.php") + "x</a> -->",
+          "inside a comment"),
     Alone("inScript", "<script>s = '" + kGo + MaskedEnd("go.php") + "';</script>", "inside a script"),
     Alone("inPhpCode", "<?php echo '" + kGo + MaskedEnd("go.php") + "'; ?>", "inside PHP code", true),
     Alone("insideAnotherTag", "<p title=\"" + kGo + kRelAdded + MaskedEnd("go.php"),
@@ -405,8 +412,60 @@ TEST_P(RoundTripTest, UndoGivesThePageBack)
     EXPECT_GE(restored, pages / 4);
 }
 
+// Pages on which the round trip once failed, as the fuzz target or the generator found them.
+struct FoundPage
+{
+    const char* name;
+    std::string page;
+    bool php;
+};
+
+const FoundPage kFoundPages[] = {
+    // The second anchor's tag ends with "-->", which closed a comment around a script end;
+    // the first anchor was decided while that script end did not count.
+    {"scriptEndInCommentClosedByRewrittenTag",
+     "</script HrEf =\t<script>='<a href=x?y><a href=x?y<!--<</script\r onMouseDown=<?php "
+     "-->\xe8<A<a<a='<?-<!--",
+     false},
+};
+
+TEST(RoundTripFound, PagesComeBack)
+{
+    for (const FoundPage& found : kFoundPages) {
+        for (std::size_t m = 0; m <= std::size(kModeSets); ++m)
+            EXPECT_EQ(linkveil::testing::CheckRoundTrip(found.page, m == 0 ? nullptr : &kModeSets[m - 1],
+                                                        found.php),
+                      "")
+                << found.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RoundTripTest,
                          ::testing::Values(RoundTripBatch {11, 20000, 12}, RoundTripBatch {12, 10000, 24},
                                            RoundTripBatch {13, 4000, 60}, RoundTripBatch {14, 400, 400}));
+
+} // namespace
+
+namespace {
+
+// The hostile pages (runs of about a megabyte of tag, comment, script and PHP starts, and
+// of anchors): undo gives each back after the default pass and after every mode, and the
+// list finds each anchor the pass masked. A reading that went back over the text for each
+// anchor would take hours here.
+TEST(UndoHostilePages, RoundTripAndList)
+{
+    for (const linkveil::testing::HostilePage& c : linkveil::testing::HostilePages()) {
+        SCOPED_TRACE(c.name);
+        if (linkveil::testing::HoldsInsertion(c.page))
+            continue;
+        for (const linkveil::testing::ModeSet* modes :
+             {static_cast<const linkveil::testing::ModeSet*>(nullptr), &kModeSets[std::size(kModeSets) - 1]})
+            EXPECT_EQ(linkveil::testing::CheckRoundTrip(c.page, modes, c.php), "");
+        const std::vector<AnchorRecord> records = linkveil::ListAnchors(c.expected, {c.php});
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [](const AnchorRecord& r) { return r.state == AnchorState::Masked; }),
+                  c.count);
+    }
+}
 
 } // namespace

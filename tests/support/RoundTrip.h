@@ -5,7 +5,7 @@
 
 #include "rewrite/LinkMask.h"
 #include "rewrite/Undo.h"
-#include "support/ModeSets.h"
+#include "ModeSets.h"
 
 #include <cstdio>
 #include <map>
