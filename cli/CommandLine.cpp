@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "cli/Console.h"
+#include "cli/Listing.h"
 #include "cli/Options.h"
 #include "site/Messages.h"
 #include "site/Paths.h"
@@ -9,10 +10,12 @@
 #include "site/Update.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -179,6 +182,20 @@ std::string PagePath(std::string path, bool wholeSite)
     return path;
 }
 
+// --list: every affiliate link on standard output, nothing written anywhere.
+int RunList(const std::string& page, const CliSettings& settings, Reporter& reporter, Output& output)
+{
+    SiteListOptions options;
+    options.redirectFolder = settings.redirectFolder;
+    options.maxItems = settings.maxItems;
+    const SiteListing listing = ListSite(page, settings.site, reporter, options);
+    // A listing cut short by a failure is not printed: it would pass for the whole site.
+    if (listing.completed)
+        output.write(settings.format == "json" ? ListingJson(listing) : ListingTsv(listing));
+    const bool outputLost = output.reportLoss();
+    return listing.completed && !outputLost ? kExitCompleted : kExitFailed;
+}
+
 } // namespace
 
 int RunCommandLine(int argc, char** argv)
@@ -203,6 +220,26 @@ int RunCommandLine(int argc, char** argv)
         return UsageError("PAGE is empty.");
     if (settings.quiet && settings.verbose)
         return UsageError("--quiet and --verbose cannot be used together.");
+    // Undo takes out every mode at once; listing neither writes nor inserts, nor prints a summary.
+    const std::pair<bool, const char*> modes[] = {{settings.shortLinks, "--short-links"},
+                                                  {settings.sponsored, "--sponsored"},
+                                                  {settings.redirectRules, "--redirect-rules"}};
+    for (const auto& [given, name] : modes) {
+        if (given && settings.undo)
+            return UsageError(std::string("--undo and ") + name + " cannot be used together.");
+    }
+    if (settings.list) {
+        const std::pair<bool, const char*> others[]
+            = {{settings.undo, "--undo"},           {settings.shortLinks, "--short-links"},
+               {settings.sponsored, "--sponsored"}, {settings.redirectRules, "--redirect-rules"},
+               {settings.verbose, "--verbose"},     {settings.quiet, "--quiet"}};
+        for (const auto& [given, name] : others) {
+            if (given)
+                return UsageError(std::string("--list and ") + name + " cannot be used together.");
+        }
+    } else if (!settings.format.empty()) {
+        return UsageError("--format needs --list.");
+    }
     if (settings.redirectRules && settings.redirectFolder.empty())
         return UsageError("--redirect-rules needs --redirect-folder.");
 
@@ -213,7 +250,11 @@ int RunCommandLine(int argc, char** argv)
     if (!settings.site && std::filesystem::is_directory(page, ec))
         reporter.hintFolder(page);
 
+    if (settings.list)
+        return RunList(page, settings, reporter, output);
+
     UpdateOptions options;
+    options.undo = settings.undo;
     options.dryRun = settings.dryRun;
     options.maxItems = settings.maxItems;
     options.shortLinks = settings.shortLinks;
@@ -232,7 +273,9 @@ int RunCommandLine(int argc, char** argv)
                 return;
             }
             progress.clear();
-            output.write(EscapeControlBytes(path) + ": " + UpdateSummary(false, 1, count, settings.dryRun)
+            output.write(EscapeControlBytes(path) + ": "
+                         + (settings.undo ? UndoSummary(false, 1, count, settings.dryRun)
+                                          : UpdateSummary(false, 1, count, settings.dryRun))
                          + "\n");
         };
     }
@@ -243,6 +286,22 @@ int RunCommandLine(int argc, char** argv)
             progress.clear();
             output.write(EscapeControlBytes(path) + ": " + what
                          + (settings.dryRun ? " would be written\n" : " written\n"));
+        };
+    }
+
+    // What undo takes away, and the anchors it leaves as they are, with why.
+    if (settings.verbose || (settings.dryRun && !settings.quiet)) {
+        options.fileRemoved = [&](const std::string& path, const char* what) {
+            progress.clear();
+            output.write(EscapeControlBytes(path) + ": " + what
+                         + (settings.dryRun ? " would be removed\n" : " removed\n"));
+        };
+    }
+    if (settings.verbose) {
+        options.anchorLeftAlone = [&](const std::string& path, std::size_t line, const std::string& why) {
+            progress.clear();
+            output.write(EscapeControlBytes(path) + ": line " + std::to_string(line) + ": left alone, "
+                         + EscapeControlBytes(why) + "\n");
         };
     }
 

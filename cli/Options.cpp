@@ -4,7 +4,6 @@
 #include "site/RedirectText.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -21,8 +20,8 @@ constexpr char kProgram[] = "linkveil-cli";
 // its taker, which stores it or says what is wrong with it.
 struct OptionSpec
 {
-    const char* name;      // the long name, without its "--"
-    char shortName;        // or 0
+    const char* name; // the long name, without its "--"
+    char shortName; // or 0
     const char* valueName; // how --help names the value, or nullptr for a flag
     std::string help;
     bool CliSettings::*flag = nullptr;
@@ -53,6 +52,14 @@ std::string TakeRedirectFolder(CliSettings& settings, const std::string& value)
     return {};
 }
 
+std::string TakeFormat(CliSettings& settings, const std::string& value)
+{
+    if (value != "tsv" && value != "json")
+        return "Option '--format' needs tsv or json, not '" + EscapeControlBytes(value) + "'.";
+    settings.format = value;
+    return {};
+}
+
 const std::vector<OptionSpec>& Options()
 {
     static const std::vector<OptionSpec> options = {
@@ -71,12 +78,27 @@ const std::vector<OptionSpec>& Options()
         {"sponsored", 0, nullptr, "Add \"sponsored\" to the rel of each link.", &CliSettings::sponsored},
         {"redirect-folder", 0, "NAME",
          "Lead each absolute affiliate link (http:, https:, //) to a redirect page in the folder NAME of "
-         "PAGE's folder, written there with a map of them; a site run never enters that folder.",
+         "PAGE's folder, written there with a map of them; a site run never enters that folder. With "
+         "--undo or --list: the folder whose map gives redirect links their address back (default go).",
          nullptr, &TakeRedirectFolder},
         {"redirect-rules", 0, nullptr,
          "With --redirect-folder: also write the redirects as rules into the _redirects and .htaccess files "
          "of PAGE's folder.",
          &CliSettings::redirectRules},
+        {"undo", 0, nullptr,
+         "Take out everything Linkveil inserted, in any mode, and nothing else: handlers, short links, "
+         "sponsored, redirect links (given their address back from the map). With --site, also remove the "
+         "redirect pages no page names any more, the map and the folder once empty, and Linkveil's rules in "
+         "_redirects and .htaccess.",
+         &CliSettings::undo},
+        {"list", 0, nullptr,
+         "Print every affiliate link of PAGE (with --site, of the site): page, line, state, short address, "
+         "full address. Writes nothing.",
+         &CliSettings::list},
+        {"format", 0, "FORMAT",
+         "With --list: tsv (default; a header line, then one line per link, tab-separated, control bytes "
+         "escaped as in messages) or json (one JSON document; bytes that are not UTF-8 as \\xHH).",
+         nullptr, &TakeFormat},
         {"help", 'h', nullptr, "Show this help and exit.", &CliSettings::help},
         {"version", 0, nullptr, "Show the version and exit.", &CliSettings::version},
     };
@@ -143,14 +165,18 @@ constexpr char kHelpTail[]
       "     no page, or the output could not be written); the message went to standard\n"
       "     error\n"
       "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
-      "     --quiet with --verbose, or --redirect-rules without --redirect-folder\n"
+      "     --quiet with --verbose, --redirect-rules without --redirect-folder,\n"
+      "     --undo with --short-links, --sponsored or --redirect-rules, --list with\n"
+      "     --undo, a mode option, --verbose or --quiet, or --format without --list\n"
       "\n"
       "Examples:\n"
       "  linkveil-cli site/index.html                    # one page\n"
       "  linkveil-cli --site site/index.html             # the whole site\n"
       "  linkveil-cli --site --dry-run --verbose site/   # what would change\n"
       "  linkveil-cli --site --max-items 50000 site/     # a site of up to 50,000 items\n"
-      "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n";
+      "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n"
+      "  linkveil-cli --site --undo site/                # take it all out again\n"
+      "  linkveil-cli --site --list --format json site/  # every affiliate link\n";
 
 } // namespace
 

@@ -19,6 +19,9 @@ struct CliSettings
     bool sponsored = false;
     std::string redirectFolder; // "" when not given
     bool redirectRules = false;
+    bool undo = false;
+    bool list = false;
+    std::string format; // "tsv" or "json"; "" when not given
     bool help = false;
     bool version = false;
     std::vector<std::string> pages; // the PAGE arguments, their bytes exactly as given

@@ -44,6 +44,7 @@
 // tag, carrying the answer for each of the five states a reading can be in; so each
 // tag is read at most twice, however many "<a" it holds.
 
+#include "rewrite/AnchorScan.h"
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
@@ -275,22 +276,50 @@ struct Markers
     std::vector<Pos> phpOpens;   // "<?", in PHP pages
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
 
-    Markers(std::string_view text, bool php);
+    // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
+    // before them also counts a "-->" there: the one it had before the pass, which the pass
+    // saw until it rewrote that tag.
+    Markers(std::string_view text, bool php, bool processedCloses = false);
 
     // The ">" at e is gone, and with it a "-->" it ended.
     void ReplaceTagEnd(std::string_view text, Pos e)
     {
-        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-') {
-            const auto it = std::lower_bound(closes.begin(), closes.end(), e - 2);
-            if (it != closes.end() && *it == e - 2)
-                closeDead[static_cast<std::size_t>(it - closes.begin())] = true;
-        }
+        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-')
+            KillClose(e - 2);
+    }
+
+    // The "-->" at `at`, if there is one, no longer counts.
+    void KillClose(Pos at)
+    {
+        const auto it = std::lower_bound(closes.begin(), closes.end(), at);
+        if (it != closes.end() && *it == at)
+            closeDead[static_cast<std::size_t>(it - closes.begin())] = true;
     }
 };
 
 // One pass over the page finds every "<" and ">" (sixteen bytes at a time where the
 // processor allows) and keeps the markers and anchor starts the rules look at.
-Markers::Markers(std::string_view text, bool php)
+// Where the handlers that end at the ">" at k begin, or kNone: the short address in them
+// holds no '"', '<' or '>', so the '"' of onMouseOver=" is the first of those three before
+// their closing part (the bytes read back lie after the tag's "<": each is read once).
+Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
+{
+    if (k + 1 < kInsertedAfter.size() + kInsertedBefore.size() + 3)
+        return kNone;
+    const std::size_t afterAt = k + 1 - kInsertedAfter.size();
+    if (text.compare(afterAt, kInsertedAfter.size(), kInsertedAfter) != 0)
+        return kNone;
+    std::size_t q = afterAt;
+    while (q > 0 && text[q - 1] != '"' && text[q - 1] != '<' && text[q - 1] != '>')
+        --q;
+    const std::size_t quoteAt = kInsertedBefore.find('"');
+    if (q == 0 || text[q - 1] != '"' || q - 1 < quoteAt + 2)
+        return kNone;
+    const std::size_t h = q - 1 - quoteAt;
+    return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
+}
+
+Markers::Markers(std::string_view text, bool php, bool processedCloses)
 {
     const char* t = text.data();
     const std::size_t n = text.size();
@@ -301,6 +330,11 @@ Markers::Markers(std::string_view text, bool php)
                 closes.push_back(static_cast<Pos>(k - 2));
             else if (php && k >= 1 && t[k - 1] == '?')
                 phpCloses.push_back(static_cast<Pos>(k - 1));
+            else if (processedCloses) {
+                const Pos h = ProcessedHandlersAt(text, k);
+                if (h != kNone && t[h - 1] == '-' && t[h - 2] == '-')
+                    closes.push_back(h - 2);
+            }
             return;
         }
         if (left < 2)
@@ -506,6 +540,20 @@ public:
         }
     }
 
+    // For a tag whose first ">" lies inside a quoted value: the first ">" outside one,
+    // looked for up to the next "<" only (so each byte is read once for the whole page),
+    // or kNone.
+    static Pos EndOutsideQuotes(std::string_view text, Pos s)
+    {
+        State state = kOutside;
+        for (std::size_t k = static_cast<std::size_t>(s) + 2; k < text.size() && text[k] != '<'; ++k) {
+            if (text[k] == '>' && state != kInDouble && state != kInSingle)
+                return static_cast<Pos>(k);
+            state = Step(state, text[k]);
+        }
+        return kNone;
+    }
+
 private:
     // Where a reading stands before its next byte.
     enum State { kOutside, kAfterEquals, kInDouble, kInSingle, kInUnquoted, kStateCount };
@@ -695,6 +743,13 @@ bool InsertedTextAt(std::string_view text, std::size_t at, Pos addressAt, Pos ad
         if (c == '\r' || c == '\n')
             continue;
         const std::string_view escaped = EscapedByte(LowerAscii(c));
+        if (escaped.size() == 1) {
+            // Most bytes stand for themselves: compared as they are, without a call.
+            if (k >= text.size() || text[k] != escaped[0])
+                return false;
+            ++k;
+            continue;
+        }
         if (text.compare(k, escaped.size(), escaped) != 0)
             return false;
         k += escaped.size();
@@ -718,6 +773,8 @@ enum class Verdict : std::uint8_t {
     InRewrittenTag, // starts inside a tag just rewritten, which now holds the handlers
     Masked, // with the modes on: the tag ends with exactly the handlers for its own
             // href (an earlier run without modes); taken as the anchor it was
+    Processed, // for undo and lists: the tag ends with the handlers' closing part, and
+               // what comes before it is for undo to judge
 };
 
 struct Decision
@@ -735,6 +792,10 @@ struct Decision
     // and what they do to it (valid during the visit; the visitor may move from it).
     const modes::TakenAnchor* taken = nullptr;
     modes::ModeEdit* edit = nullptr;
+    // For a processed tag: where the handlers begin (kNone when their opening part is not
+    // there), and whether the tag is exactly the default rewrite of the tag up to them.
+    Pos handlersAt = kNone;
+    bool exactDefault = false;
 };
 
 // The decide step: every anchor start of the page in order, with its verdict, reported
@@ -742,18 +803,55 @@ struct Decision
 class AnchorDecider
 {
 public:
-    AnchorDecider(std::string_view page, const PassOptions& options)
+    AnchorDecider(std::string_view page, const PassOptions& options, bool processed = false)
         : m_text(page)
         , m_options(options)
         , m_modes(modes::Enabled(options))
         , m_php(options.php)
-        , m_markers(page, options.php)
+        , m_processed(processed)
+        , m_markers(page, options.php, processed)
         , m_href(page)
     {
     }
 
     // Every anchor start the page holds: as many decisions as Decide makes at most.
     std::size_t AnchorCount() const { return m_markers.anchors.size(); }
+
+    // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
+    // before the pass does not come back, so it never counts.
+    void DropProcessedClose(Pos h)
+    {
+        if (h >= 2)
+            m_markers.KillClose(h - 2);
+    }
+
+    // The href of the anchor at s as the pass reads it; asked in page order.
+    void ReadHref(scan::Seen& seen)
+    {
+        const Pos s = static_cast<Pos>(seen.start);
+        // A tag whose first ">" is quoted is read up to where a browser ends it.
+        const Pos e = seen.kind == scan::Kind::QuotedTagEnd ? TagQuotes::EndOutsideQuotes(m_text, s)
+                                                           : static_cast<Pos>(seen.tagEnd);
+        if (e == kNone)
+            return;
+        const Pos nameAt = m_href.NextName(s);
+        if (nameAt == kNone || nameAt >= e)
+            return;
+        HrefReader::Value& href = m_href.ValueAt(nameAt);
+        if (!href.found || href.rawEnd - 1 >= e)
+            return;
+        seen.hasHref = true;
+        seen.nameAt = nameAt;
+        seen.rawStart = href.start;
+        seen.rawEnd = href.rawEnd;
+        seen.hasQuery = href.hasQuery;
+        if (!href.hasQuery)
+            return;
+        const ShortAddress& address = m_href.Measure(href);
+        seen.addressFound = address.found;
+        seen.addressAt = href.start + address.begin;
+        seen.addressEnd = href.start + address.end;
+    }
 
     template <class Visit>
     void Decide(Visit&& visit)
@@ -775,6 +873,15 @@ public:
                 decision.edit = &m_edit;
             }
             visit(decision);
+            if (decision.verdict == Verdict::Processed) {
+                // Restored, the pass would rewrite it again: the "-->" it had is gone for
+                // the anchors after it.
+                if (decision.handlersAt != kNone)
+                    m_markers.KillClose(decision.handlersAt - 2);
+                while (next < anchors.size() && anchors[next] <= e)
+                    ++next;
+                continue;
+            }
             if (decision.verdict != Verdict::Rewrite)
                 continue;
             m_markers.ReplaceTagEnd(m_text, e);
@@ -793,6 +900,12 @@ private:
             return Verdict::InScript;
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
+        if (m_processed && EndsWithHandlers(s, e)) {
+            const Pos h = ProcessedHandlersAt(m_text, e);
+            decision.handlersAt = h != kNone && h >= s + 3 ? h : kNone;
+            decision.exactDefault = decision.handlersAt != kNone && ExactDefault(s, e, decision.handlersAt);
+            return Verdict::Processed;
+        }
         if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, e))
             return Verdict::PhpInTag;
         if (m_quotes.EndQuoted(m_text, m_markers.anchors, index, e))
@@ -822,6 +935,37 @@ private:
         if (m_modes)
             Take(s, e, nameAt, href);
         return Verdict::Rewrite;
+    }
+
+    // Whether the tag s..e ends with the handlers' closing part, with room for "<a", a
+    // separator and their opening part before it.
+    bool EndsWithHandlers(Pos s, Pos e) const
+    {
+        const std::size_t tagSize = static_cast<std::size_t>(e) + 1 - s;
+        return tagSize >= 3 + kInsertedBefore.size() + kInsertedAfter.size()
+            && m_text.compare(e + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) == 0;
+    }
+
+    // Whether the pass, on the tag s..h with a ">" after it, rewrites its first anchor into
+    // exactly the tag s..e: Judge's checks past the contexts, which read the same on both,
+    // on the text up to the handlers. Near the page's end, where the reading of a value
+    // depends on how many bytes follow, undo checks the tag on its own instead.
+    bool ExactDefault(Pos s, Pos e, Pos h)
+    {
+        if (static_cast<std::size_t>(e) + 8 >= m_text.size())
+            return false;
+        if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, h))
+            return false;
+        if (TagQuotes::ReadForward(m_text, s + 2u, h))
+            return false;
+        const Pos nameAt = m_href.NextName(s);
+        if (nameAt == kNone || nameAt >= h)
+            return false;
+        HrefReader::Value& href = m_href.ValueAt(nameAt);
+        if (!href.found || href.rawEnd - 1 >= h || !href.hasQuery || m_mouseOver.First(m_text, s, e) != h + 1)
+            return false;
+        const ShortAddress& address = m_href.Measure(href);
+        return address.found && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
     }
 
     // An anchor with the default handlers at its tag's end: taken when they are exactly
@@ -868,6 +1012,9 @@ private:
     const PassOptions& m_options;
     bool m_modes;
     bool m_php;
+    // Tags that end with the handlers' closing part get the verdict Processed once they are
+    // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
+    bool m_processed;
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
@@ -990,58 +1137,244 @@ void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, cons
     out.append(t + copied, page.size() - copied);
 }
 
-} // namespace
-
-int LinkMaskPass(std::string& page, const PassOptions& options)
+// The pass's lists and its new page, kept from run to run by those that run it often.
+struct PassBuffers
 {
-    if (page.size() >= kNone)
-        throw std::length_error("page of 4 GB or more");
-    // A rewrite is remembered by where its short address lies in the page, and the modes'
-    // changes by their positions, too.
     std::vector<Rewrite> rewrites;
     std::vector<Extra> extras;
     std::vector<std::string> redirects;
+    std::string out;
+};
+
+// A decision as the build step needs it, with the new page's size.
+void Collect(std::string_view page, const Decision& d, PassBuffers& buffers, std::size_t& newSize)
+{
+    std::vector<Rewrite>& rewrites = buffers.rewrites;
+    std::vector<Extra>& extras = buffers.extras;
+    std::vector<std::string>& redirects = buffers.redirects;
+    const bool masked = d.verdict == Verdict::Masked;
+    if (d.verdict != Verdict::Rewrite && !masked)
+        return;
+    Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
+    if (d.edit && d.edit->Changes()) {
+        const modes::TakenAnchor& a = *d.taken;
+        modes::ModeEdit& edit = *d.edit;
+        newSize += modes::BlockSize(a, edit.href, edit.rel)
+            + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
+            + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
+        Pos redirect = kNone;
+        if (edit.href == modes::HrefChange::Redirect) {
+            redirect = static_cast<Pos>(redirects.size());
+            redirects.push_back(std::move(edit.redirect));
+        }
+        rewrite.extra = static_cast<Pos>(extras.size());
+        extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
+                                static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
+                                static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt), redirect,
+                                a.quote, edit.href, edit.rel, masked});
+    } else if (masked) {
+        return; // nothing to add to what the tag has
+    }
+    if (!masked)
+        newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
+    rewrites.push_back(rewrite);
+}
+
+// The decide step for the first anchor of a page that holds one tag after one byte (a
+// tag check's), when it gets the handlers: Judge past the contexts, which such a page
+// does not have, without the marker lists. False when the pass would not rewrite it as
+// plainly (a later "<a" of the tag may be rewritten instead, or it has handlers already):
+// the caller then runs the whole pass.
+bool DecideSingle(std::string_view text, const PassOptions& options, Decision& decision,
+                  modes::TakenAnchor& taken, modes::ModeEdit& edit)
+{
+    const Pos s = 1;
+    if (text.size() < 8 || text[1] != '<' || LowerAscii(text[2]) != 'a' || !IsSeparator(text[3]))
+        return false;
+    const Pos e = FindByte(text, s, '>');
+    if (e == kNone)
+        return false;
+    if (options.php) {
+        for (Pos k = s; k < e; ++k) {
+            if (text[k] == '<' && text[k + 1] == '?')
+                return false;
+        }
+    }
+    if (TagQuotes::ReadForward(text, s + 2u, e))
+        return false;
+    HrefReader reader(text);
+    const Pos nameAt = reader.NextName(s);
+    if (nameAt == kNone || nameAt >= e)
+        return false;
+    HrefReader::Value& href = reader.ValueAt(nameAt);
+    if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery
+        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips()) != std::string_view::npos)
+        return false;
+    const ShortAddress& address = reader.Measure(href);
+    if (!address.found)
+        return false;
+    decision = Decision {s, e, Verdict::Rewrite};
+    decision.addressAt = static_cast<Pos>(href.start + address.begin);
+    decision.addressEnd = static_cast<Pos>(href.start + address.end);
+    decision.escapedSize = address.escaped;
+    if (modes::Enabled(options)) {
+        taken.start = s;
+        taken.insertAt = e;
+        taken.nameAt = nameAt;
+        const bool quoted = IsQuote(text[href.start]);
+        taken.quote = quoted ? text[href.start] : 0;
+        taken.fullBegin = href.start + (quoted ? 1u : 0u);
+        taken.fullEnd = href.rawEnd - (quoted ? 1u : 0u);
+        taken.shortBegin = href.start + address.begin;
+        taken.shortEnd = href.start + address.end;
+        edit = modes::Plan(text, taken, options);
+        decision.taken = &taken;
+        decision.edit = &edit;
+    }
+    return true;
+}
+
+// The pass on `page`: the number of anchor tags rewritten, and when there are any, the new
+// page in buffers.out.
+int Pass(std::string_view page, const PassOptions& options, PassBuffers& buffers)
+{
+    // A rewrite is remembered by where its short address lies in the page, and the modes'
+    // changes by their positions, too.
+    std::vector<Rewrite>& rewrites = buffers.rewrites;
+    std::vector<Extra>& extras = buffers.extras;
+    std::vector<std::string>& redirects = buffers.redirects;
+    rewrites.clear();
+    extras.clear();
+    redirects.clear();
     std::size_t newSize = page.size();
     {
         AnchorDecider decider(page, options);
         rewrites.reserve(decider.AnchorCount());
         if (modes::Enabled(options))
             extras.reserve(decider.AnchorCount());
-        decider.Decide([&](const Decision& d) {
-            const bool masked = d.verdict == Verdict::Masked;
-            if (d.verdict != Verdict::Rewrite && !masked)
-                return;
-            Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
-            if (d.edit && d.edit->Changes()) {
-                const modes::TakenAnchor& a = *d.taken;
-                modes::ModeEdit& edit = *d.edit;
-                newSize += modes::BlockSize(a, edit.href, edit.rel)
-                    + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
-                    + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
-                Pos redirect = kNone;
-                if (edit.href == modes::HrefChange::Redirect) {
-                    redirect = static_cast<Pos>(redirects.size());
-                    redirects.push_back(std::move(edit.redirect));
-                }
-                rewrite.extra = static_cast<Pos>(extras.size());
-                extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
-                                        static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
-                                        static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt),
-                                        redirect, a.quote, edit.href, edit.rel, masked});
-            } else if (masked) {
-                return; // nothing to add to what the tag has
-            }
-            if (!masked)
-                newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
-            rewrites.push_back(rewrite);
-        });
+        decider.Decide([&](const Decision& d) { Collect(page, d, buffers, newSize); });
     } // the markers have done their work: their memory goes back before the new page
     if (rewrites.empty())
         return 0;
-    std::string out;
-    BuildPage(page, rewrites, extras, redirects, newSize, out);
-    page.swap(out);
+    BuildPage(page, rewrites, extras, redirects, newSize, buffers.out);
     return static_cast<int>(rewrites.size());
 }
+
+} // namespace
+
+int LinkMaskPass(std::string& page, const PassOptions& options)
+{
+    if (page.size() >= kNone)
+        throw std::length_error("page of 4 GB or more");
+    PassBuffers buffers;
+    const int count = Pass(page, options, buffers);
+    if (count > 0)
+        page.swap(buffers.out);
+    return count;
+}
+
+namespace scan {
+
+void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<std::size_t>& leftAsTheyAre,
+                 const std::function<void(const Seen&)>& visit)
+{
+    if (page.size() >= kNone)
+        throw std::length_error("page of 4 GB or more");
+    PassOptions options;
+    options.php = php;
+    AnchorDecider decider(page, options, true);
+    for (std::size_t h : leftAsTheyAre)
+        decider.DropProcessedClose(static_cast<Pos>(h));
+    decider.Decide([&](const Decision& d) {
+        Seen seen;
+        seen.start = d.start;
+        seen.tagEnd = d.tagEnd;
+        switch (d.verdict) {
+        case Verdict::Rewrite:
+            seen.kind = Kind::Plain;
+            break;
+        case Verdict::InComment:
+            seen.kind = Kind::InComment;
+            break;
+        case Verdict::InScript:
+            seen.kind = Kind::InScript;
+            break;
+        case Verdict::InPhpCode:
+        case Verdict::PhpInTag:
+            seen.kind = Kind::InPhp;
+            break;
+        case Verdict::QuotedTagEnd:
+            seen.kind = Kind::QuotedTagEnd;
+            break;
+        case Verdict::HasMouseOver:
+            seen.kind = Kind::OwnHandler;
+            break;
+        case Verdict::Processed:
+            seen.kind = Kind::Processed;
+            seen.handlersAt = d.handlersAt == kNone ? std::string_view::npos : d.handlersAt;
+            seen.exactDefault = d.exactDefault;
+            break;
+        case Verdict::InRewrittenTag:
+            return;
+        case Verdict::NoHref:
+        case Verdict::HrefPastTagEnd:
+        case Verdict::NoQuery:
+        case Verdict::QueryFirst:
+        case Verdict::Masked:
+            seen.kind = Kind::NoAddress;
+            break;
+        }
+        if (seen.kind == Kind::Processed || (hrefs && seen.kind != Kind::NoAddress))
+            decider.ReadHref(seen);
+        if (seen.kind != Kind::Processed) {
+            // In a comment, a script or PHP code, it may end with the handlers too.
+            const Pos h = ProcessedHandlersAt(page, d.tagEnd);
+            if (h != kNone && h >= d.start + 3)
+                seen.handlersAt = h;
+        }
+        visit(seen);
+    });
+}
+
+struct TagCheck::Impl
+{
+    std::string page;
+    PassBuffers buffers;
+};
+
+TagCheck::TagCheck() : m_impl(std::make_unique<Impl>()) {}
+
+TagCheck::~TagCheck() = default;
+
+bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after, const PassOptions& options,
+                        std::string_view expected)
+{
+    // The tag alone, after a byte that gives its "<a" the same neighbour as on the page.
+    // Only the number of bytes after it matters to the pass (its reading of a value gives
+    // up near the page's end), and a few spaces keep anything else out.
+    std::string& page = m_impl->page;
+    page.assign(1, precededByTagEnd ? '>' : '<');
+    page += tag;
+    page.append(std::min<std::size_t>(after, 8), ' ');
+    PassBuffers& buffers = m_impl->buffers;
+    Decision decision {0, 0, Verdict::NoHref};
+    modes::TakenAnchor taken;
+    modes::ModeEdit edit;
+    if (DecideSingle(page, options, decision, taken, edit)) {
+        buffers.rewrites.clear();
+        buffers.extras.clear();
+        buffers.redirects.clear();
+        std::size_t newSize = page.size();
+        Collect(page, decision, buffers, newSize);
+        BuildPage(page, buffers.rewrites, buffers.extras, buffers.redirects, newSize, buffers.out);
+    } else if (Pass(page, options, buffers) != 1) {
+        return false;
+    }
+    const std::string& out = m_impl->buffers.out;
+    return out.size() == page.size() - tag.size() + expected.size()
+        && out.compare(1, expected.size(), expected) == 0;
+}
+
+} // namespace scan
 
 } // namespace linkveil

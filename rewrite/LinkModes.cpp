@@ -281,6 +281,19 @@ bool PrecededByTagEnd(std::string_view text, std::size_t start)
     return true;
 }
 
+RelValue FirstRel(std::string_view text, std::size_t from, std::size_t end)
+{
+    const TagReading reading = ReadAttributes(text, from, end, std::string_view::npos, 0);
+    RelValue rel;
+    if (reading.endsOutsideValue && reading.rel.found && reading.rel.hasValue) {
+        rel.found = true;
+        rel.begin = reading.rel.valueBegin;
+        rel.end = reading.rel.valueEnd;
+        rel.quote = reading.rel.quote;
+    }
+    return rel;
+}
+
 ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOptions& options)
 {
     ModeEdit edit;

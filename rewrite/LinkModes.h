@@ -85,6 +85,17 @@ struct ModeEdit
 // starts a tag of its own rather than lying inside another one.
 bool PrecededByTagEnd(std::string_view text, std::size_t start);
 
+// The value of a tag's first rel attribute as browsers read the attributes from `from` up
+// to `end` (no ">" before it), for undo.
+struct RelValue
+{
+    bool found = false; // a rel with a value
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    char quote = 0;
+};
+RelValue FirstRel(std::string_view text, std::size_t from, std::size_t end);
+
 // What the options do to the anchor. Reads the tag from start to insertAt and the text
 // before start back to the nearest "<" or ">"; calls options.redirect at most once.
 ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOptions& options);

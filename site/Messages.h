@@ -6,6 +6,7 @@ namespace linkveil::messages {
 
 inline constexpr char kReadFailed[] = "Unable to read file: %s";
 inline constexpr char kWriteFailed[] = "Failed to write file %s";
+inline constexpr char kRemoveFailed[] = "Unable to remove %s";
 inline constexpr char kScanFailed[] = "Unable to scan folder \n\n%s";
 inline constexpr char kNoPages[] = "There are no web pages in the folder\n%s";
 // "sofware" stays misspelt: scripts and support notes look for these exact words.

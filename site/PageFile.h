@@ -1,6 +1,7 @@
 #pragma once
 // Moving one page file between disk and the engine. Paths are native 8-bit byte strings.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,18 @@ struct PageFileOptions
     // Redirect links: called for each absolute full address (raw href value) of an anchor
     // the pass takes; gives the href that replaces it, or nothing for the usual handlers.
     std::function<std::optional<std::string>(std::string_view fullAddress)> redirect;
+    // Takes out what earlier runs inserted instead of inserting; redirectTarget gives a
+    // redirect link's full address from its href (nothing: unknown, the link is left alone).
+    bool undo = false;
+    std::function<std::optional<std::string>(std::string_view href)> redirectTarget;
+    // Undo: called for each anchor that carries inserted text but is left as it is, with
+    // the page's path, the anchor's line (1-based) and why.
+    std::function<void(const std::string& path, std::size_t line, std::string_view why)> leftAlone;
+    // Reads the page and changes nothing: no pass runs, nothing is written.
+    bool readOnly = false;
+    // Called with the page's text (up to its first zero byte) as it is after the pass, before
+    // anything is written.
+    std::function<void(const std::string& path, std::string_view text)> textDone;
     // Called when a changed page is about to be written (in a dry run too, where it is
     // not), before anything of it is; false ends the page as failed, the failure reported.
     std::function<bool(const std::string& path)> beforeWrite;

@@ -441,11 +441,14 @@ std::string RulesLine(RulesFile file, std::string_view folder, std::string_view 
     return "Redirect 302 " + path + " " + EscapeRuleField(address);
 }
 
-std::optional<std::string> WithRulesBlock(std::string_view existing, const std::vector<std::string>& lines,
-                                          std::string& problem)
+namespace {
+
+// Where Linkveil's block lies: from its begin line to after its end line, both npos when
+// there is none. False, with `problem` set, when the marker lines are out of order.
+bool FindRulesBlock(std::string_view existing, std::size_t& begin, std::size_t& end, std::string& problem)
 {
-    std::size_t begin = std::string_view::npos; // offset of the begin line
-    std::size_t end = std::string_view::npos; // offset after the end line
+    begin = std::string_view::npos;
+    end = std::string_view::npos;
     const std::string quotedBegin = std::string("\"") + kRulesBegin + "\"";
     const std::string quotedEnd = std::string("\"") + kRulesEnd + "\"";
     std::size_t lineNumber = 0;
@@ -457,13 +460,13 @@ std::optional<std::string> WithRulesBlock(std::string_view existing, const std::
         if (text == kRulesBegin) {
             if (begin != std::string_view::npos) {
                 problem = where + "a second " + quotedBegin + " line";
-                return std::nullopt;
+                return false;
             }
             begin = at;
         } else if (text == kRulesEnd) {
             if (begin == std::string_view::npos || end != std::string_view::npos) {
                 problem = where + quotedEnd + " without a " + quotedBegin + " line before it";
-                return std::nullopt;
+                return false;
             }
             end = next;
         }
@@ -471,8 +474,20 @@ std::optional<std::string> WithRulesBlock(std::string_view existing, const std::
     }
     if (begin != std::string_view::npos && end == std::string_view::npos) {
         problem = quotedBegin + " without a " + quotedEnd + " line after it";
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> WithRulesBlock(std::string_view existing, const std::vector<std::string>& lines,
+                                          std::string& problem)
+{
+    std::size_t begin = std::string_view::npos; // offset of the begin line
+    std::size_t end = std::string_view::npos; // offset after the end line
+    if (!FindRulesBlock(existing, begin, end, problem))
+        return std::nullopt;
     if (begin == std::string_view::npos && lines.empty())
         return std::string(existing);
 
@@ -497,6 +512,21 @@ std::optional<std::string> WithRulesBlock(std::string_view existing, const std::
     text += block;
     text.append(existing.substr(end));
     return text;
+}
+
+} // namespace linkveil
+
+namespace linkveil {
+
+std::optional<std::string> WithoutRulesBlock(std::string_view existing, std::string& problem)
+{
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+    if (!FindRulesBlock(existing, begin, end, problem))
+        return std::nullopt;
+    if (begin == std::string_view::npos)
+        return std::string(existing);
+    return std::string(existing.substr(0, begin)) + std::string(existing.substr(end));
 }
 
 } // namespace linkveil

@@ -70,4 +70,8 @@ std::string RulesLine(RulesFile file, std::string_view folder, std::string_view 
 std::optional<std::string> WithRulesBlock(std::string_view existing, const std::vector<std::string>& lines,
                                           std::string& problem);
 
+// The text of a rules file without Linkveil's block (its begin line to its end line, both
+// included); everything else byte for byte. Nothing, with `problem` set, as WithRulesBlock.
+std::optional<std::string> WithoutRulesBlock(std::string_view existing, std::string& problem);
+
 } // namespace linkveil

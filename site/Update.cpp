@@ -5,11 +5,13 @@
 #include "site/PageRun.h"
 #include "site/Paths.h"
 #include "site/RedirectFolder.h"
+#include "site/RedirectLinks.h"
 #include "site/RedirectText.h"
 #include "site/Reporter.h"
 #include "site/SiteFileList.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace linkveil {
@@ -47,6 +49,61 @@ std::size_t FolderDepth(const std::string& relative)
     return depth;
 }
 
+// Walks the pages of a run through `run`: the selected file, or every page of its site.
+// `starting` gets each page's folder below the site folder ("" for the site folder) before
+// it is processed; `handle` gets its outcome and ends the walk by returning false. The site
+// folder is set when the site has been listed. False when the walk did not complete.
+bool WalkPages(const std::string& fileName, bool wholeSite, Reporter& reporter, int maxItems,
+               const std::string& passOver, const std::function<void(int done, int total)>& progress,
+               PageRun& run, std::string& siteRoot,
+               const std::function<void(const std::string& folder)>& starting,
+               const std::function<bool(const std::string& path, const PageRun::Outcome& outcome)>& handle)
+{
+    if (!wholeSite) {
+        // The selected file is processed whatever its extension.
+        starting(std::string());
+        return handle(fileName, run.Process(fileName));
+    }
+    std::vector<std::string> pages;
+    {
+        SiteFileList list(reporter, maxItems);
+        list.PassOverRootFolder(passOver);
+        if (!list.ScanSite(fileName))
+            return false;
+        pages = SitePages(list);
+        siteRoot = list.siteRoot();
+    }
+    if (pages.empty()) {
+        ShowErrorFormatted(reporter, messages::kNoPages, FolderForMessage(fileName));
+        return false;
+    }
+    const int total = static_cast<int>(pages.size());
+    if (progress)
+        progress(0, total);
+    for (int i = 0; i < total; ++i) {
+        starting(FolderOfPathNoSlash(pages[i]));
+        if (!handle(siteRoot + pages[i], run.ProcessInSite(siteRoot, pages[i])))
+            return false;
+        if (progress)
+            progress(i + 1, total);
+    }
+    return true;
+}
+
+// The redirect folder an undo or a listing reads, after the name was checked.
+std::string FolderToRead(const std::string& named)
+{
+    return named.empty() ? std::string(kDefaultRedirectFolder) : named;
+}
+
+bool CheckFolderName(const std::string& name, Reporter& reporter)
+{
+    if (name.empty() || IsRedirectFolderName(name))
+        return true;
+    reporter.error("The redirect folder must be one folder name, not \"" + name + "\"");
+    return false;
+}
+
 } // namespace
 
 bool IsPageExtension(const std::string& extension)
@@ -79,6 +136,22 @@ std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, boo
     return text;
 }
 
+std::string UndoSummary(bool wholeSite, int pagesChecked, int linksRestored, bool dryRun)
+{
+    std::string text;
+    if (wholeSite) {
+        text = pagesChecked == 1 ? std::string("1 web page checked\n\n")
+                                 : std::to_string(pagesChecked) + " web pages checked\n\n";
+    }
+    if (linksRestored == 0)
+        text += "No links";
+    else if (linksRestored == 1)
+        text += "1 link";
+    else
+        text += std::to_string(linksRestored) + " links";
+    return text + (dryRun ? " would be restored" : " restored");
+}
+
 UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter& reporter,
                            const UpdateOptions& options)
 {
@@ -89,34 +162,58 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         reporter.error("No page file was given");
         return result;
     }
-    if (!options.redirectFolder.empty() && !IsRedirectFolderName(options.redirectFolder)) {
-        reporter.error("The redirect folder must be one folder name, not \"" + options.redirectFolder + "\"");
+    if (!CheckFolderName(options.redirectFolder, reporter))
         return result;
-    }
 
     // The site folder: the selected page's.
     std::string siteRoot = FolderOfPath(fileName);
     std::unique_ptr<RedirectFolder> redirects;
+    std::unique_ptr<RedirectLinks> links;
     std::size_t depth = 0; // of the page being processed, below the site folder
+    std::string pageFolder; // the same as a path
+    std::string passOver = options.redirectFolder;
     PageFileOptions pageOptions;
     pageOptions.dryRun = options.dryRun;
-    pageOptions.shortLinks = options.shortLinks;
-    pageOptions.sponsored = options.sponsored;
-    if (!options.redirectFolder.empty()) {
-        RedirectFolderOptions folderOptions;
-        folderOptions.rules = options.redirectRules;
-        folderOptions.dryRun = options.dryRun;
-        folderOptions.written = options.fileWritten;
-        redirects
-            = std::make_unique<RedirectFolder>(siteRoot, options.redirectFolder, reporter, folderOptions);
-        if (!redirects->Load())
+    if (options.undo) {
+        const std::string folder = FolderToRead(options.redirectFolder);
+        links = std::make_unique<RedirectLinks>(siteRoot, folder, reporter);
+        if (!links->Load())
             return result;
-        pageOptions.redirect = [&](std::string_view fullAddress) {
-            return redirects->Href(depth, fullAddress);
-        };
-        pageOptions.beforeWrite = [&](const std::string&) { return redirects->Flush(); };
+        // A folder "go" that Linkveil did not make may hold the user's own pages.
+        if (links->HasMap())
+            passOver = folder;
+        pageOptions.undo = true;
+        pageOptions.redirectTarget = [&](std::string_view href) { return links->Target(pageFolder, href); };
+        if (options.anchorLeftAlone) {
+            pageOptions.leftAlone = [&](const std::string& path, std::size_t line, std::string_view why) {
+                options.anchorLeftAlone(path, line, std::string(why));
+            };
+        }
+        // Only a whole-site run sees every page that may still name a redirect page.
+        if (wholeSite)
+            pageOptions.textDone = [&](const std::string&, std::string_view text) { links->NoteNames(text); };
+    } else {
+        pageOptions.shortLinks = options.shortLinks;
+        pageOptions.sponsored = options.sponsored;
+        if (!options.redirectFolder.empty()) {
+            RedirectFolderOptions folderOptions;
+            folderOptions.rules = options.redirectRules;
+            folderOptions.dryRun = options.dryRun;
+            folderOptions.written = options.fileWritten;
+            redirects
+                = std::make_unique<RedirectFolder>(siteRoot, options.redirectFolder, reporter, folderOptions);
+            if (!redirects->Load())
+                return result;
+            pageOptions.redirect
+                = [&](std::string_view fullAddress) { return redirects->Href(depth, fullAddress); };
+            pageOptions.beforeWrite = [&](const std::string&) { return redirects->Flush(); };
+        }
     }
     PageRun run(reporter, pageOptions);
+    const auto starting = [&](const std::string& folder) {
+        pageFolder = folder;
+        depth = FolderDepth(folder.empty() ? folder : folder + kSeparator);
+    };
     const auto handle = [&](const std::string& path, const PageRun::Outcome& outcome) {
         if (outcome.kind == PageRun::Outcome::Failed)
             return false;
@@ -134,42 +231,74 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
             options.pageDone(path, count);
         return true;
     };
-
-    if (!wholeSite) {
-        // The selected file is processed whatever its extension.
-        if (!handle(fileName, run.Process(fileName)))
-            return result;
-    } else {
-        std::vector<std::string> pages;
-        {
-            SiteFileList list(reporter, options.maxItems);
-            list.PassOverRootFolder(options.redirectFolder);
-            if (!list.ScanSite(fileName))
-                return result;
-            pages = SitePages(list);
-            siteRoot = list.siteRoot();
-        }
-        if (pages.empty()) {
-            ShowErrorFormatted(reporter, messages::kNoPages, FolderForMessage(fileName));
-            return result;
-        }
-        const int total = static_cast<int>(pages.size());
-        if (options.progress)
-            options.progress(0, total);
-        for (int i = 0; i < total; ++i) {
-            depth = FolderDepth(pages[i]);
-            if (!handle(siteRoot + pages[i], run.ProcessInSite(siteRoot, pages[i])))
-                return result;
-            if (options.progress)
-                options.progress(i + 1, total);
-        }
-    }
+    if (!WalkPages(fileName, wholeSite, reporter, options.maxItems, passOver, options.progress, run, siteRoot,
+                   starting, handle))
+        return result;
 
     if (redirects && !redirects->Finish())
         return result;
+    if (links && wholeSite) {
+        RedirectLinks::CleanOptions clean;
+        clean.dryRun = options.dryRun;
+        clean.removed = options.fileRemoved;
+        clean.written = options.fileWritten;
+        if (!links->Clean(clean))
+            return result;
+    }
     result.completed = true;
-    reporter.information(UpdateSummary(wholeSite, result.pagesChecked, result.updatesMade, options.dryRun));
+    reporter.information(
+        options.undo ? UndoSummary(wholeSite, result.pagesChecked, result.updatesMade, options.dryRun)
+                     : UpdateSummary(wholeSite, result.pagesChecked, result.updatesMade, options.dryRun));
     return result;
+}
+
+SiteListing ListSite(const std::string& fileName, bool wholeSite, Reporter& reporter,
+                     const SiteListOptions& options)
+{
+    SiteListing listing;
+    if (fileName.empty()) {
+        reporter.error("No page file was given");
+        return listing;
+    }
+    if (!CheckFolderName(options.redirectFolder, reporter))
+        return listing;
+    std::string siteRoot = FolderOfPath(fileName);
+    const std::string folder = FolderToRead(options.redirectFolder);
+    RedirectLinks links(siteRoot, folder, reporter);
+    if (!links.Load())
+        return listing;
+    const std::string passOver = links.HasMap() || !options.redirectFolder.empty() ? folder : std::string();
+
+    std::string pageFolder;
+    PageFileOptions pageOptions;
+    pageOptions.readOnly = true;
+    pageOptions.textDone = [&](const std::string& path, std::string_view text) {
+        PageAnchors page;
+        page.path = path;
+        ListOptions list;
+        list.php = ExtensionOfPath(path) == ".php";
+        page.anchors = ListAnchors(text, list);
+        for (AnchorRecord& anchor : page.anchors) {
+            if (anchor.state != AnchorState::Redirect)
+                continue;
+            if (std::optional<std::string> address = links.Target(pageFolder, anchor.fullAddress))
+                anchor.fullAddress = std::move(*address);
+        }
+        listing.pages.push_back(std::move(page));
+    };
+    PageRun run(reporter, pageOptions);
+    const auto starting = [&](const std::string& folder) { pageFolder = folder; };
+    const auto handle = [&](const std::string& path, const PageRun::Outcome& outcome) {
+        if (outcome.kind == PageRun::Outcome::Failed)
+            return false;
+        // A page passed over is never read, so it is not listed.
+        if (outcome.kind == PageRun::Outcome::Skipped && options.pageSkipped)
+            options.pageSkipped(path, outcome.why);
+        return true;
+    };
+    listing.completed = WalkPages(fileName, wholeSite, reporter, options.maxItems, passOver, nullptr, run,
+                                  siteRoot, starting, handle);
+    return listing;
 }
 
 } // namespace linkveil

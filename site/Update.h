@@ -3,10 +3,13 @@
 // selected file's site, with the summary or failure reported through the reporter.
 // The caller checks that a file is selected, stores its settings and shows a wait cursor.
 
+#include "rewrite/AnchorList.h"
 #include "site/SiteFileList.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace linkveil {
 
@@ -39,8 +42,19 @@ struct UpdateOptions
     // Called for each redirect page, map or rules file written (or that a dry run would
     // write), with its path and what it is ("redirect page", "redirect map", "redirect rules").
     std::function<void(const std::string& path, const char* what)> fileWritten;
-    // Takes out what earlier runs inserted instead (the redirect map read from redirectFolder).
+    // Takes out what earlier runs inserted instead of inserting, in every mode; the modes
+    // above are then not used. Redirect links get their address back from the map of
+    // redirectFolder ("" for "go"); without a map they are left alone. A whole-site undo
+    // then removes the redirect pages no page names any more, their map rows (the map when
+    // none is left), Linkveil's rules of them and, once empty, the folder.
     bool undo = false;
+    // Undo: called for each anchor that carries inserted text but is left as it is, with
+    // the page's path, the anchor's line (1-based) and why.
+    std::function<void(const std::string& path, std::size_t line, const std::string& why)> anchorLeftAlone;
+    // Undo: called for each redirect page, map, rules file or the folder removed (or that a
+    // dry run would remove), with its path and what it is ("redirect page", "redirect map",
+    // "redirect rules", "redirect folder"). A map or rules file written anew goes to fileWritten.
+    std::function<void(const std::string& path, const char* what)> fileRemoved;
 };
 
 struct UpdateResult
@@ -62,5 +76,38 @@ bool IsPageExtension(const std::string& extension);
 
 // The text of the information box that ends a completed run.
 std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, bool dryRun = false);
+// The same for an undo: "N links restored" in place of the updates.
+std::string UndoSummary(bool wholeSite, int pagesChecked, int linksRestored, bool dryRun = false);
+
+// The redirect folder an undo or a listing reads when none is named.
+inline constexpr char kDefaultRedirectFolder[] = "go";
+
+struct SiteListOptions
+{
+    // Where redirect links lead: their full address comes from this folder's map ("" for "go").
+    std::string redirectFolder;
+    int maxItems = kMaxSiteEntries;
+    // As UpdateOptions::pageSkipped.
+    std::function<void(const std::string& path, const std::string& why)> pageSkipped;
+};
+
+struct PageAnchors
+{
+    std::string path; // as a run names it
+    // The page's affiliate links in page order; a redirect link's fullAddress is the address
+    // the map gives it, or its href as written when the map does not know it.
+    std::vector<AnchorRecord> anchors;
+};
+
+struct SiteListing
+{
+    bool completed = false; // false: ended on a failure that has been reported
+    std::vector<PageAnchors> pages; // every page checked, in the order a run takes them
+};
+
+// The affiliate links of one page, or of every page of its site, walked as an Update run
+// walks them; nothing is written. Failures go to the reporter; there is no summary.
+SiteListing ListSite(const std::string& fileName, bool wholeSite, Reporter& reporter,
+                     const SiteListOptions& options = {});
 
 } // namespace linkveil

@@ -150,6 +150,43 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase {"RedirectRulesGivenAValue",
                   {"--redirect-rules=yes", "--redirect-folder", "go", "a.htm"},
                   "Option '--redirect-rules' takes no value."},
+        // Undo takes every mode out at once; a listing writes nothing and prints no summary.
+        UsageCase {"UndoWithShortLinks",
+                   {"--undo", "--short-links", "a.htm"},
+                   "--undo and --short-links cannot be used together."},
+        UsageCase {"UndoWithSponsored",
+                   {"--sponsored", "--undo", "a.htm"},
+                   "--undo and --sponsored cannot be used together."},
+        UsageCase {"UndoWithRedirectRules",
+                   {"--undo", "--redirect-rules", "--redirect-folder", "go", "a.htm"},
+                   "--undo and --redirect-rules cannot be used together."},
+        UsageCase {"UndoWithRulesButNoFolder",
+                   {"--undo", "--redirect-rules", "a.htm"},
+                   "--undo and --redirect-rules cannot be used together."},
+        UsageCase {"UndoGivenAValue", {"--undo=yes", "a.htm"}, "Option '--undo' takes no value."},
+        UsageCase {"ListWithUndo", {"--list", "--undo", "a.htm"}, "--list and --undo cannot be used together."},
+        UsageCase {"ListWithShortLinks",
+                   {"--list", "--short-links", "a.htm"},
+                   "--list and --short-links cannot be used together."},
+        UsageCase {"ListWithSponsored",
+                   {"--sponsored", "--list", "a.htm"},
+                   "--list and --sponsored cannot be used together."},
+        UsageCase {"ListWithRedirectRules",
+                   {"--list", "--redirect-rules", "--redirect-folder", "go", "a.htm"},
+                   "--list and --redirect-rules cannot be used together."},
+        UsageCase {"ListWithVerbose",
+                   {"--list", "--verbose", "a.htm"},
+                   "--list and --verbose cannot be used together."},
+        UsageCase {"ListWithQuiet", {"--list", "--quiet", "a.htm"}, "--list and --quiet cannot be used together."},
+        UsageCase {"FormatWithoutList", {"--format", "json", "a.htm"}, "--format needs --list."},
+        UsageCase {"FormatWithUndo", {"--undo", "--format=tsv", "a.htm"}, "--format needs --list."},
+        UsageCase {"FormatUnknown",
+                   {"--list", "--format", "csv", "a.htm"},
+                   "Option '--format' needs tsv or json, not 'csv'."},
+        UsageCase {"FormatCaseMatters",
+                   {"--list", "--format=JSON", "a.htm"},
+                   "Option '--format' needs tsv or json, not 'JSON'."},
+        UsageCase {"FormatWithoutValue", {"a.htm", "--list", "--format"}, "Option '--format' needs a value."},
         // Arguments are named by their bytes, control bytes escaped.
         UsageCase {"ExtraArgumentNamedByItsBytes",
                    {"a.htm", "b\xFF\n\xC3(.htm"},
@@ -180,10 +217,26 @@ const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
                           "  --redirect-folder NAME  Lead each absolute affiliate link (http:, https:, //)\n"
                           "                          to a redirect page in the folder NAME of PAGE's\n"
                           "                          folder, written there with a map of them; a site run\n"
-                          "                          never enters that folder.\n"
+                          "                          never enters that folder. With --undo or --list: the\n"
+                          "                          folder whose map gives redirect links their address\n"
+                          "                          back (default go).\n"
                           "  --redirect-rules        With --redirect-folder: also write the redirects as\n"
                           "                          rules into the _redirects and .htaccess files of\n"
                           "                          PAGE's folder.\n"
+                          "  --undo                  Take out everything Linkveil inserted, in any mode,\n"
+                          "                          and nothing else: handlers, short links, sponsored,\n"
+                          "                          redirect links (given their address back from the\n"
+                          "                          map). With --site, also remove the redirect pages no\n"
+                          "                          page names any more, the map and the folder once\n"
+                          "                          empty, and Linkveil's rules in _redirects and\n"
+                          "                          .htaccess.\n"
+                          "  --list                  Print every affiliate link of PAGE (with --site, of\n"
+                          "                          the site): page, line, state, short address, full\n"
+                          "                          address. Writes nothing.\n"
+                          "  --format FORMAT         With --list: tsv (default; a header line, then one\n"
+                          "                          line per link, tab-separated, control bytes escaped as\n"
+                          "                          in messages) or json (one JSON document; bytes that\n"
+                          "                          are not UTF-8 as \\xHH).\n"
                           "  -h, --help              Show this help and exit.\n"
                           "  --version               Show the version and exit.\n"
                           "\n"
@@ -199,14 +252,18 @@ const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
                           "     no page, or the output could not be written); the message went to standard\n"
                           "     error\n"
                           "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
-                          "     --quiet with --verbose, or --redirect-rules without --redirect-folder\n"
+                          "     --quiet with --verbose, --redirect-rules without --redirect-folder,\n"
+                          "     --undo with --short-links, --sponsored or --redirect-rules, --list with\n"
+                          "     --undo, a mode option, --verbose or --quiet, or --format without --list\n"
                           "\n"
                           "Examples:\n"
                           "  linkveil-cli site/index.html                    # one page\n"
                           "  linkveil-cli --site site/index.html             # the whole site\n"
                           "  linkveil-cli --site --dry-run --verbose site/   # what would change\n"
                           "  linkveil-cli --site --max-items 50000 site/     # a site of up to 50,000 items\n"
-                          "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n";
+                          "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n"
+                          "  linkveil-cli --site --undo site/                # take it all out again\n"
+                          "  linkveil-cli --site --list --format json site/  # every affiliate link\n";
 
 // Help is complete whichever way it is asked for, and wins over a PAGE or other options.
 TEST(Cli, HelpListsOptionsAndExitStatus)

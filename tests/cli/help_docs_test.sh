@@ -25,5 +25,16 @@ for option in $options; do
         failures=$((failures + 1))
     }
 done
+# The undo summary's words are the program's own in both.
+for text in "links restored" "1 link restored" "No links restored" "would be restored"; do
+    grep -qF -- "$text" <<<"$manual_text" || {
+        echo "FAIL: the manual page does not give the summary \"$text\"" >&2
+        failures=$((failures + 1))
+    }
+    grep -qF -- "$text" "$readme" || {
+        echo "FAIL: the README does not give the summary \"$text\"" >&2
+        failures=$((failures + 1))
+    }
+done
 ((failures == 0)) || exit 1
 echo "options in --help, the manual page and the README: $(echo $options)"

@@ -4,10 +4,13 @@
 // a PHP page (bit 1), and the link modes (bits 2-4: short links, sponsored, redirect links
 // through a fixed stand-in for the site layer). With any mode on, the modes' rules must
 // hold too: the page processed before without modes gives the same bytes, and a second
-// run changes nothing.
+// run changes nothing. And on every page that holds nothing the pass might have written,
+// the round trip holds in the same modes: undo gives the page back byte for byte, and
+// processing it again gives the same bytes.
 
 #include "../rewrite/AdversarialPages.h"
 #include "../support/ModeSets.h"
+#include "../support/RoundTrip.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 
@@ -40,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     options.sponsored = (data[0] & 8) != 0;
     if (data[0] & 16)
         options.redirect = &linkveil::testing::FakeRedirect;
+
+    if (!linkveil::testing::HoldsInsertion(page)) {
+        const linkveil::testing::ModeSet modes {"these modes", options.shortLinks, options.sponsored,
+                                                (data[0] & 16) != 0};
+        const std::string problem = linkveil::testing::CheckRoundTrip(page, &modes, options.php);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "round trip: %s\n", problem.c_str());
+            std::abort();
+        }
+    }
 
     std::string expected = page;
     const int expectedCount = linkveil::literal::LinkMaskPass(expected, options);

@@ -5,6 +5,7 @@
 
 #include "rewrite/LinkModes.h"
 
+#include "ModeBytes.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 #include "support/HostilePages.h"
@@ -20,22 +21,12 @@
 namespace {
 
 using linkveil::PassOptions;
+using linkveil::testing::kRedirected;
+using linkveil::testing::kRelAdded;
+using linkveil::testing::kRelMerged;
+using linkveil::testing::kShortHandlers;
 using linkveil::testing::MaskedEnd;
-
-// The bytes, spelled out as the README gives them.
-const std::string kShortHandlers
-    = " onMouseDown=\"var a=this;a.lvShort=a.lvShort||a.getAttribute('href');a.href=a.dataset.lvHref;"
-      "if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})\" onMouseUp=\"onmousedown(event)\""
-      " onClick=\"onmousedown(event)\" onContextMenu=\"onmousedown(event)\"";
-const std::string kRelAdded = " rel=\"sponsored\" data-lv-rel=\"added\"";
-const std::string kRelMerged = " data-lv-rel=\"merged\"";
-const std::string kRedirected = " data-lv-redirect";
-
-// What --short-links puts before the default handlers for the full address `full`.
-std::string ShortBlock(const std::string& full, const std::string& quote = "\"")
-{
-    return " data-lv-href=" + quote + full + quote + kShortHandlers;
-}
+using linkveil::testing::ShortBlock;
 
 // The redirect pages the site layer would give, by the full address exactly as written;
 // any other address is left to the default treatment. One answer is unusable in an href.

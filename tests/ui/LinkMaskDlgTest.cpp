@@ -90,6 +90,8 @@ private slots:
     void undoAsksNamingThePageOrItsSite();
     void undoRunsThroughTheCoreAndShowsItsSummary();
     void undoFailureEndsWithAMessage();
+    void undoRestoresWhatUpdateChanged_data();
+    void undoRestoresWhatUpdateChanged();
 
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
@@ -1036,6 +1038,51 @@ void LinkMaskDlgTest::undoFailureEndsWithAMessage()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].kind, MessageBox::Kind::Error);
     QCOMPARE(shown[1].text, QStringLiteral("Undoing the changes stopped: disk on fire"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void LinkMaskDlgTest::undoRestoresWhatUpdateChanged_data()
+{
+    QTest::addColumn<bool>("wholeSite");
+    QTest::addColumn<QString>("firstSummary");
+    QTest::addColumn<QString>("secondSummary");
+    QTest::newRow("page") << false << QStringLiteral("2 links restored")
+                          << QStringLiteral("No links restored");
+    QTest::newRow("site") << true << QStringLiteral("1 web page checked\n\n2 links restored")
+                          << QStringLiteral("1 web page checked\n\nNo links restored");
+}
+
+// The dialog's own core: Update, then Undo changes... twice, each with its summary box.
+void LinkMaskDlgTest::undoRestoresWhatUpdateChanged()
+{
+    QFETCH(bool, wholeSite);
+    QFETCH(QString, firstSummary);
+    QFETCH(QString, secondSummary);
+    const QByteArray original = "<p><a href=\"http://shop.example/i?id=1\">x</a>\n"
+                                "<a href='http://shop.example/j?id=2' rel=\"nofollow\">y</a></p>\n";
+    const QString page = makePage(QStringLiteral("index.html"), original);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(page);
+    dialog->SelectPageFile();
+    dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(wholeSite);
+    dialog->RunUpdate();
+    auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             wholeSite ? QStringLiteral("1 web page checked\n\n2 updates made")
+                       : QStringLiteral("2 updates made"));
+    QVERIFY(readFile(page) != original);
+
+    for (const QString& summary : {firstSummary, secondSummary}) {
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        contextMenuEntry(dialog, QStringLiteral("Undo changes..."))->trigger();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+        QCOMPARE(shown[1].kind, MessageBox::Kind::Information);
+        QCOMPARE(shown[1].text, summary);
+        QCOMPARE(readFile(page), original);
+    }
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 

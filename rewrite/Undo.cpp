@@ -1,0 +1,116 @@
+// Undo: each anchor whose tag ends with what the pass inserts is read back (its blocks
+// from the end, the tag as it was), and restored only when the pass, run on the restored
+// tag in the modes its block shows, writes exactly the tag there is.
+//
+// Why deciding on the processed page is exact: the pass inserts no "<" and removes none
+// (a changed href holds none), so comments, scripts and PHP blocks read the same on the
+// processed page as the pass read them on its way. The one marker a rewrite removes, a
+// "-->" its ">" ended, is gone from the processed page just as it was gone for the pass
+// after that anchor. What the pass reads inside a tag (its quotes, its href, its
+// attributes) is read again on the restored tag itself.
+
+#include "rewrite/Undo.h"
+
+#include "rewrite/AnchorScan.h"
+#include "rewrite/InsertedText.h"
+#include "rewrite/Restore.h"
+
+#include <deque>
+#include <vector>
+
+namespace linkveil {
+
+namespace {
+
+// An anchor whose tag the pass would never have written there.
+std::string_view ContextWhy(scan::Kind kind)
+{
+    switch (kind) {
+    case scan::Kind::InComment:
+        return "inside a comment";
+    case scan::Kind::InScript:
+        return "inside a script";
+    case scan::Kind::InPhp:
+        return "inside PHP code";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+int UndoPass(std::string& page, const UndoOptions& options)
+{
+    // What changes, by positions in the page, in page order; a redirect link's full address
+    // is kept aside (a deque does not move what it holds).
+    std::vector<restore::Cut> cuts;
+    std::deque<std::string> addresses;
+    std::vector<std::pair<std::size_t, std::string_view>> leftAlone;
+    int restored = 0;
+    // A tag left as it is keeps no "-->" it had before the pass, and that may change how
+    // the anchors before it read: then once more, with those left out from the start. (A
+    // tag the second round leaves alone as well keeps its "-->" in the reading: only pages
+    // with handlers someone changed get there.)
+    std::vector<std::size_t> leftAsTheyAre;
+    for (int round = 0; round < 2; ++round) {
+        cuts.clear();
+        addresses.clear();
+        leftAlone.clear();
+        restored = 0;
+        std::vector<std::size_t> withCloses;
+        restore::Restorer restorer(page, options.php);
+        const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
+        const std::string_view text = page;
+        const auto notRestored = [&](const scan::Seen& seen, std::string_view why) {
+            leftAlone.emplace_back(seen.start, why);
+            const std::size_t h = seen.handlersAt;
+            if (h != std::string_view::npos && text[h - 1] == '-' && text[h - 2] == '-')
+                withCloses.push_back(h);
+        };
+        scan::ScanAnchors(page, options.php, false, leftAsTheyAre, [&](const scan::Seen& seen) {
+            if (seen.kind != scan::Kind::Processed) {
+                const std::string_view why = ContextWhy(seen.kind);
+                if (!why.empty() && seen.handlersAt != std::string_view::npos)
+                    notRestored(seen, why);
+                return;
+            }
+            const restore::Found found = restorer.Examine(seen, resolve, false);
+            if (!found.restorable) {
+                notRestored(seen, found.why);
+                return;
+            }
+            ++restored;
+            for (std::size_t k = 0; k < found.cutCount; ++k) {
+                restore::Cut cut = found.cuts[k];
+                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data())
+                    cut.with = addresses.emplace_back(cut.with);
+                cuts.push_back(cut);
+            }
+        });
+        if (withCloses.empty() || round == 1)
+            break;
+        leftAsTheyAre = std::move(withCloses);
+    }
+    if (options.leftAlone) {
+        for (const auto& [offset, why] : leftAlone)
+            options.leftAlone(offset, why);
+    }
+    if (restored == 0)
+        return 0;
+    std::size_t size = page.size();
+    for (const restore::Cut& cut : cuts)
+        size = size - (cut.to - cut.from) + cut.with.size();
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const restore::Cut& cut : cuts) {
+        out.append(page, copied, cut.from - copied);
+        out += cut.with;
+        copied = cut.to;
+    }
+    out.append(page, copied, std::string::npos);
+    page.swap(out);
+    return restored;
+}
+
+} // namespace linkveil
