@@ -13,6 +13,7 @@
 #include "site/WindowsFiles.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -162,24 +163,47 @@ Handle CreateBeside(const std::wstring& place, const wchar_t* tag, std::wstring&
 {
     const std::wstring folder = windows::FolderOf(place);
     const std::wstring name = windows::NameOf(place);
+    std::size_t limit = windows::kNameLimit;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = folder + windows::BesideName(name, tag, windows::RandomSuffix());
+        const std::wstring random = windows::RandomSuffix();
+        path = folder + windows::BesideName(name, tag, random, limit);
         Handle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, nullptr));
         const DWORD error = ::GetLastError();
-        if (file.valid() || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS))
+        if (file.valid())
+            return file;
+        // File systems that count a name's limit in bytes (a share served from another
+        // system; Wine's host, which then says the file is not found) can refuse a name of
+        // 255 characters: shorter ones until it fits.
+        const std::size_t fixed = 1 + std::wcslen(tag) + random.size();
+        const bool tooLong = error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_FILE_NOT_FOUND;
+        if (tooLong && limit > fixed + 1) {
+            limit = fixed + (std::min(limit, fixed + name.size()) - fixed) / 2;
+            continue;
+        }
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return file;
     }
     return Handle();
 }
 
-bool SetAttributes(HANDLE file, DWORD attributes)
+// Gives an open file its attributes and, unless 0, its creation time.
+bool SetAttributes(HANDLE file, DWORD attributes, std::int64_t created)
 {
     FILE_BASIC_INFO basic {};
     if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
         return false;
     basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    if (created != 0)
+        basic.CreationTime.QuadPart = created;
     return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Whether the system's replace can be used for these paths. Wine's (8.0) takes paths of
+// MAX_PATH and more into a buffer of that size on its stack, and overruns it.
+bool CanReplace(const std::wstring& place, const std::wstring& temp)
+{
+    return !windows::RunsOnWine() || (place.size() < MAX_PATH && temp.size() < MAX_PATH);
 }
 
 // Writes the new text to a hidden file beside the page, flushes it and puts it in the
@@ -204,7 +228,11 @@ std::string ReplaceBeside(const std::wstring& place, const Content& content, con
     Notify(options, WriteStep::TemporaryWritten, path);
     const DWORD wanted = page ? (page->facts.attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE
                               : FILE_ATTRIBUTE_ARCHIVE;
-    if (!::FlushFileBuffers(file.get()) || !SetAttributes(file.get(), wanted))
+    // Where the page is not replaced by the system's replace, which keeps it, the new file
+    // takes the page's creation time itself.
+    const bool replace = page && CanReplace(place, temp);
+    const std::int64_t created = page && !replace ? page->facts.created : 0;
+    if (!::FlushFileBuffers(file.get()) || !SetAttributes(file.get(), wanted, created))
         return drop(LastReason());
     // The replace opens the new file itself, which must then be closed by us.
     file.reset();
@@ -214,9 +242,9 @@ std::string ReplaceBeside(const std::wstring& place, const Content& content, con
         return drop(messages::kPageChanged);
     // The replace keeps the page's creation time, security and other streams; a new file
     // must never take the place of one made meanwhile.
-    const bool replaced = page ? ::ReplaceFileW(place.c_str(), temp.c_str(), nullptr,
-                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                               : ::MoveFileExW(temp.c_str(), place.c_str(), MOVEFILE_WRITE_THROUGH);
+    const bool replaced = replace
+        ? ::ReplaceFileW(place.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+        : ::MoveFileExW(temp.c_str(), place.c_str(), (page ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH);
     if (!replaced)
         return drop(LastReason());
     FileFacts now;

@@ -1,6 +1,7 @@
 #include "site/WindowsFiles.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cerrno>
 #include <random>
 #include <vector>
@@ -8,9 +9,6 @@
 namespace linkveil::windows {
 
 namespace {
-
-// The longest name a folder takes, in UTF-16 units, on the file systems Windows uses.
-constexpr std::size_t kNameLimit = 255;
 
 constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
@@ -167,6 +165,7 @@ bool FactsOf(HANDLE file, FileFacts& facts)
     facts.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.attributes = info.dwFileAttributes;
     facts.links = info.nNumberOfLinks;
+    facts.created = basic.CreationTime.QuadPart;
     facts.modified = basic.LastWriteTime.QuadPart;
     facts.changed = basic.ChangeTime.QuadPart;
     return true;
@@ -210,10 +209,11 @@ bool PathInside(const std::wstring& path, const std::wstring& folder)
     return path.size() == base.size() || path[base.size()] == L'\\' || base.back() == L'\\';
 }
 
-std::wstring BesideName(const std::wstring& name, const std::wstring& tag, const std::wstring& random)
+std::wstring BesideName(const std::wstring& name, const std::wstring& tag, const std::wstring& random,
+                        std::size_t limit)
 {
     const std::size_t fixed = 1 + tag.size() + random.size();
-    std::size_t keep = kNameLimit > fixed ? kNameLimit - fixed : 0;
+    std::size_t keep = limit > fixed ? limit - fixed : 0;
     if (keep >= name.size()) {
         keep = name.size();
     } else if (keep > 0 && IS_LOW_SURROGATE(name[keep])) {
@@ -231,6 +231,15 @@ std::wstring RandomSuffix()
     for (wchar_t& c : suffix)
         c = kLetters[pick(device)];
     return suffix;
+}
+
+bool RunsOnWine()
+{
+    static const bool wine = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
 }
 
 bool WriteAll(HANDLE file, const char* data, std::size_t size, std::uint64_t offset)

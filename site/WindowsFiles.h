@@ -5,6 +5,8 @@
 // return false, or an invalid handle, with the system's error in GetLastError().
 
 #include <windows.h>
+// The system's macro of that name would stand for its own function in place of ours.
+#undef FormatMessage
 
 #include <cstdint>
 #include <string>
@@ -86,6 +88,7 @@ struct FileFacts
     std::uint64_t size = 0;
     DWORD attributes = 0;
     DWORD links = 0;
+    std::int64_t created = 0;
     std::int64_t modified = 0;
     std::int64_t changed = 0;
 
@@ -108,12 +111,19 @@ bool FinalPath(HANDLE file, std::wstring& path);
 // Whether `path` is `folder` or lies below it; both final paths, letter case ignored.
 bool PathInside(const std::wstring& path, const std::wstring& folder);
 
-// A name beside `name` for a file of our own: `name` shortened as far as the system's
-// name limit needs (never inside a character), then `tag` and `random`, after a dot.
-std::wstring BesideName(const std::wstring& name, const std::wstring& tag, const std::wstring& random);
+// The longest name the file systems Windows uses take, in UTF-16 units.
+constexpr std::size_t kNameLimit = 255;
+
+// A name beside `name` for a file of our own: `name` shortened as far as `limit` (in UTF-16
+// units) needs, never inside a character, then `tag` and `random`, after a dot.
+std::wstring BesideName(const std::wstring& name, const std::wstring& tag, const std::wstring& random,
+                        std::size_t limit = kNameLimit);
 
 // Six random letters and digits.
 std::wstring RandomSuffix();
+
+// Whether the program runs under Wine, whose system calls differ from Windows' in places.
+bool RunsOnWine();
 
 // Writes all bytes at `offset`.
 bool WriteAll(HANDLE file, const char* data, std::size_t size, std::uint64_t offset);

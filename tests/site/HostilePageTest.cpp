@@ -8,7 +8,9 @@
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 #include "site/Update.h"
+#ifndef _WIN32
 #include "support/ChildProcess.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,12 @@
 #include <fstream>
 #include <ostream>
 #include <random>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -86,7 +91,7 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
 
 // A page of nothing but anchors "<a href=x?y>", `bytes` long; each but the last becomes
 // 101 bytes. Written in pieces, so the test never holds it whole.
-void WriteAnchorPage(const std::string& file, std::size_t bytes)
+[[maybe_unused]] void WriteAnchorPage(const std::string& file, std::size_t bytes)
 {
     const std::string tag = "<a href=x?y>";
     std::string piece;
@@ -157,7 +162,9 @@ class PageOutOfMemory : public ::testing::TestWithParam<MemoryCase>
 
 TEST_P(PageOutOfMemory, isReportedAndKeepsThePage)
 {
-#ifdef LINKVEIL_UNDER_ASAN
+#if defined(_WIN32)
+    GTEST_SKIP() << "a limit on the address space (setrlimit) is POSIX's";
+#elif defined(LINKVEIL_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer needs an address space without limit";
 #else
     const MemoryCase& c = GetParam();
