@@ -9,12 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
+#include <stdlib.h>
+#include <winerror.h>
 #define LINKVEIL_ISATTY(f) _isatty(_fileno(f))
 #else
 #include <fcntl.h>
@@ -43,9 +43,20 @@ public:
     void write(const std::string& text)
     {
         errno = 0;
+#ifdef _WIN32
+        _doserrno = 0;
+#endif
         const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        if ((!written || std::fflush(stdout) != 0) && m_error == 0)
-            m_error = errno != 0 ? errno : EIO;
+        if (written && std::fflush(stdout) == 0)
+            return;
+        int error = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+        // A pipe whose reader has gone is "Invalid argument" to the run-time.
+        if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)
+            error = EPIPE;
+#endif
+        if (m_error == 0)
+            m_error = error;
     }
     // Says why output was lost, unless it went to a closed pipe. True when it did say so.
     bool reportLoss() const
@@ -170,8 +181,7 @@ void HoldStandardStreams()
 // its own contents.
 std::string PagePath(std::string path, bool wholeSite)
 {
-    std::error_code ec;
-    if (wholeSite && path.back() != kSeparator && std::filesystem::is_directory(path, ec))
+    if (wholeSite && path.back() != kSeparator && IsFolder(path))
         path += kSeparator;
     if (path.find(kSeparator) == std::string::npos)
         path = std::string(".") + kSeparator + path;
@@ -206,8 +216,7 @@ int RunCommandLine(int argc, char** argv)
     const std::string page = PagePath(settings.pages.front(), settings.site);
     TerminalProgress progress(settings.site && !settings.quiet && LINKVEIL_ISATTY(stderr));
     ConsoleReporter reporter(settings, output, progress);
-    std::error_code ec;
-    if (!settings.site && std::filesystem::is_directory(page, ec))
+    if (!settings.site && IsFolder(page))
         reporter.hintFolder(page);
 
     UpdateOptions options;
