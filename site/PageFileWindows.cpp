@@ -67,6 +67,10 @@ struct OpenPage
     FileFacts facts;
 };
 
+// Read in pieces of this size: any size is one call to the system, but Wine copies large
+// pieces at half the speed.
+constexpr std::size_t kReadPiece = std::size_t(1) << 24;
+
 // Opens the page for reading. "" or the reason it failed.
 std::string OpenForReading(OpenPage& page)
 {
@@ -103,7 +107,7 @@ std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
                     return messages::kPageTooLarge;
                 bytes.resize(bytes.size() * 2);
             }
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, 1u << 30));
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, kReadPiece));
             DWORD got = 0;
             if (!::ReadFile(page.file.get(), &bytes[have], want, &got, nullptr))
                 return LastReason();

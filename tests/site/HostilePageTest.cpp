@@ -8,7 +8,9 @@
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 #include "site/Update.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "site/WindowsFiles.h"
+#else
 #include "support/ChildProcess.h"
 #endif
 
@@ -120,9 +122,13 @@ FileState StateOf(const std::string& file)
 // the dry run says so too.
 TEST_F(HostilePage, resultOverFourGigabytesIsRefusedAlsoInADryRun)
 {
-#ifdef LINKVEIL_UNDER_ASAN
+#if defined(LINKVEIL_UNDER_ASAN)
     GTEST_SKIP() << "gigabytes of pages take too long under the address sanitizer";
 #else
+#ifdef _WIN32
+    if (windows::RunsOnWine())
+        GTEST_SKIP() << "gigabytes of pages take minutes under Wine, which fills memory slowly";
+#endif
     const std::uintmax_t limit = (std::uintmax_t(1) << 32) - 5;
     m_tree.file("huge.htm", std::string("<a href=\"go.php?i=1\">x</a> <a href=\"go.php?i=2\">y</a> end") + '\0');
     const std::string file = m_tree.path("huge.htm");
