@@ -5,6 +5,14 @@
 
 namespace linkveil {
 
+int CPlainButtonsStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                  QStyleHintReturn* returnData) const
+{
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 CLinkMaskApp::CLinkMaskApp(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -17,6 +25,7 @@ CLinkMaskApp::CLinkMaskApp(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     // One face for the dialog and everything it opens: boxes, the file dialog, menus, tips.
     setFont(DialogFont());
+    setStyle(new CPlainButtonsStyle);
 }
 
 } // namespace linkveil

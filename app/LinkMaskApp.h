@@ -2,12 +2,28 @@
 // The one application object: the program's name, version and organisation, which also
 // name its settings store, and the font all its windows share.
 
+#include "Version.h"
+
 #include <QApplication>
+#include <QProxyStyle>
 
 namespace linkveil {
 
 inline constexpr char kApplicationName[] = "Linkveil";
-inline constexpr char kApplicationVersion[] = "1.0";
+inline constexpr char kApplicationVersion[] = LINKVEIL_VERSION;
+
+// The platform's style with one change: buttons of dialog boxes show their words only. The
+// stock pictures some desktop themes put there (a green arrow beside "OK" in the file
+// dialog's own boxes) match nothing else in the program.
+class CPlainButtonsStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
 
 class CLinkMaskApp : public QApplication
 {

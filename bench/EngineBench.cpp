@@ -1,14 +1,15 @@
 // Engine throughput on the generated corpora: the program's engine (also with the PHP
-// rule), the literal reference, and a plain copy of the same bytes (the floor any pass
-// must pay); and the program's engine on the hostile pages the tests use.
+// rule, and in each link mode), the literal reference, and a plain copy of the same bytes
+// (the floor any pass must pay); and the program's engine on the hostile pages the tests
+// use.
 //   bench_engine [--benchmark_filter=...]     corpus folder from LINKVEIL_CORPUS
 
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 #include "support/HostilePages.h"
+#include "support/ModeSets.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,6 +77,18 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("fast-php/" + name).c_str(), [&page](benchmark::State& s) {
             RunEngine(s, page, &linkveil::LinkMaskPass, {true});
         })->Unit(benchmark::kMicrosecond);
+        // The link modes, each against the default pass on the same page. Redirect links get
+        // one fixed href, so the rows time the engine alone: naming the pages (a hash of each
+        // address, the map) is the site layer's work.
+        for (const linkveil::testing::ModeSet& modes : linkveil::testing::kModeSets) {
+            const linkveil::PassOptions options = linkveil::testing::OptionsFor(
+                modes, false, [](std::string_view) -> std::optional<std::string> { return "go/x-1.html"; });
+            benchmark::RegisterBenchmark(("fast-" + std::string(modes.name) + "/" + name).c_str(),
+                                         [&page, options](benchmark::State& s) {
+                                             RunEngine(s, page, &linkveil::LinkMaskPass, options);
+                                         })
+                ->Unit(benchmark::kMicrosecond);
+        }
         // The reference engine grows with links x length: one pass is enough on big pages.
         auto* literal = benchmark::RegisterBenchmark(("literal/" + name).c_str(), [&page](benchmark::State& s) {
             RunEngine(s, page, &linkveil::literal::LinkMaskPass);

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "Version.h"
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "site/Messages.h"
@@ -178,9 +179,18 @@ void HoldStandardStreams()
 
 // The page path as the run takes it: native bytes; a bare name gets the current folder
 // in front, so its site is the current folder; a folder given for a site run stands for
-// its own contents.
+// its own contents. Windows takes "/" as a backslash in a path, and so does a user typing one:
+// the site's folder is found by the last backslash, so "site/index.html" would otherwise
+// stand for a page of the current folder and its site for that whole folder. No byte of a
+// double-byte character is a "/", so each one is a separator.
 std::string PagePath(std::string path, bool wholeSite)
 {
+#ifdef _WIN32
+    for (char& c : path) {
+        if (c == '/')
+            c = kSeparator;
+    }
+#endif
     if (wholeSite && path.back() != kSeparator && IsFolder(path))
         path += kSeparator;
     if (path.find(kSeparator) == std::string::npos)
@@ -200,7 +210,7 @@ int RunCommandLine(int argc, char** argv)
 
     Output output;
     if (settings.help || settings.version) {
-        output.write(settings.help ? HelpText() : std::string(kProgram) + " 1.0\n");
+        output.write(settings.help ? HelpText() : std::string(kProgram) + " " + kVersion + "\n");
         return output.reportLoss() ? kExitFailed : kExitCompleted;
     }
     if (settings.pages.empty())
@@ -212,6 +222,8 @@ int RunCommandLine(int argc, char** argv)
         return UsageError("PAGE is empty.");
     if (settings.quiet && settings.verbose)
         return UsageError("--quiet and --verbose cannot be used together.");
+    if (settings.redirectRules && settings.redirectFolder.empty())
+        return UsageError("--redirect-rules needs --redirect-folder.");
 
     const std::string page = PagePath(settings.pages.front(), settings.site);
     TerminalProgress progress(settings.site && !settings.quiet && LINKVEIL_ISATTY(stderr));
@@ -222,6 +234,10 @@ int RunCommandLine(int argc, char** argv)
     UpdateOptions options;
     options.dryRun = settings.dryRun;
     options.maxItems = settings.maxItems;
+    options.shortLinks = settings.shortLinks;
+    options.sponsored = settings.sponsored;
+    options.redirectFolder = settings.redirectFolder;
+    options.redirectRules = settings.redirectRules;
     options.progress = [&](int done, int total) { progress.show(done, total); };
     // A dry run names the pages it would change; --verbose names every page. The one page
     // of a single-page run is named on its summary line instead of on a line of its own.
@@ -236,6 +252,15 @@ int RunCommandLine(int argc, char** argv)
             progress.clear();
             output.write(EscapeControlBytes(path) + ": " + UpdateSummary(false, 1, count, settings.dryRun)
                          + "\n");
+        };
+    }
+
+    // Redirect pages, their map and the rules files are named like the pages they serve.
+    if (settings.verbose || (settings.dryRun && !settings.quiet)) {
+        options.fileWritten = [&](const std::string& path, const char* what) {
+            progress.clear();
+            output.write(EscapeControlBytes(path) + ": " + what
+                         + (settings.dryRun ? " would be written\n" : " written\n"));
         };
     }
 

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Console.h"
+#include "site/RedirectText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -42,6 +43,16 @@ std::string TakeMaxItems(CliSettings& settings, const std::string& value)
     return {};
 }
 
+std::string TakeRedirectFolder(CliSettings& settings, const std::string& value)
+{
+    if (!IsRedirectFolderName(value))
+        return "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or "
+               "'..'), not '"
+            + EscapeControlBytes(value) + "'.";
+    settings.redirectFolder = value;
+    return {};
+}
+
 const std::vector<OptionSpec>& Options()
 {
     static const std::vector<OptionSpec> options = {
@@ -53,6 +64,19 @@ const std::vector<OptionSpec>& Options()
          "Let a site run list up to N files and folders (default " + std::to_string(kMaxSiteEntries)
              + "); a larger site stops the run with a message.",
          nullptr, &TakeMaxItems},
+        {"short-links", 0, nullptr,
+         "Make each link's href its short address; its inline handlers put the full address back when the "
+         "link is used. With scripts off the link leads to the short address.",
+         &CliSettings::shortLinks},
+        {"sponsored", 0, nullptr, "Add \"sponsored\" to the rel of each link.", &CliSettings::sponsored},
+        {"redirect-folder", 0, "NAME",
+         "Lead each absolute affiliate link (http:, https:, //) to a redirect page in the folder NAME of "
+         "PAGE's folder, written there with a map of them; a site run never enters that folder.",
+         nullptr, &TakeRedirectFolder},
+        {"redirect-rules", 0, nullptr,
+         "With --redirect-folder: also write the redirects as rules into the _redirects and .htaccess files "
+         "of PAGE's folder.",
+         &CliSettings::redirectRules},
         {"help", 'h', nullptr, "Show this help and exit.", &CliSettings::help},
         {"version", 0, nullptr, "Show the version and exit.", &CliSettings::version},
     };
@@ -114,17 +138,19 @@ constexpr char kHelpTail[]
     = "\n"
       "Exit status:\n"
       "  0  the run completed; its summary went to standard output\n"
-      "  1  the run ended on a failure (a page could not be read or written, the site\n"
-      "     could not be listed, holds more than --max-items items or no page, or the\n"
-      "     output could not be written); the message went to standard error\n"
-      "  2  usage error: missing or extra argument, unknown option or a bad value, or\n"
-      "     --quiet with --verbose\n"
+      "  1  the run ended on a failure (a page or a redirect file could not be read or\n"
+      "     written, the site could not be listed, holds more than --max-items items or\n"
+      "     no page, or the output could not be written); the message went to standard\n"
+      "     error\n"
+      "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
+      "     --quiet with --verbose, or --redirect-rules without --redirect-folder\n"
       "\n"
       "Examples:\n"
-      "  linkveil-cli site/index.html                   # one page\n"
-      "  linkveil-cli --site site/index.html            # the whole site\n"
-      "  linkveil-cli --site --dry-run --verbose site/  # what would change\n"
-      "  linkveil-cli --site --max-items 50000 site/    # a site of up to 50,000 items\n";
+      "  linkveil-cli site/index.html                    # one page\n"
+      "  linkveil-cli --site site/index.html             # the whole site\n"
+      "  linkveil-cli --site --dry-run --verbose site/   # what would change\n"
+      "  linkveil-cli --site --max-items 50000 site/     # a site of up to 50,000 items\n"
+      "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n";
 
 } // namespace
 

@@ -15,6 +15,10 @@ struct CliSettings
     bool verbose = false;
     bool quiet = false;
     int maxItems = kMaxSiteEntries;
+    bool shortLinks = false;
+    bool sponsored = false;
+    std::string redirectFolder; // "" when not given
+    bool redirectRules = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> pages; // the PAGE arguments, their bytes exactly as given

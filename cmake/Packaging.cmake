@@ -19,19 +19,20 @@ if(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${_resources}/linkveil.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-    # Manual pages go in compressed, as Debian installs them; gzip -n keeps the bytes the
-    # same from one build to the next.
+    # Manual pages get the version in their header line (@PROJECT_VERSION@) and go in
+    # compressed, as Debian installs them; gzip -n keeps the bytes the same from one build
+    # to the next.
     find_program(LINKVEIL_GZIP gzip)
     foreach(page linkveil.1 linkveil-cli.1)
+        configure_file(${_packaging}/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
         if(LINKVEIL_GZIP)
             add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
-                COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-                COMMAND ${LINKVEIL_GZIP} -9nc ${_packaging}/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
-                DEPENDS ${_packaging}/${page}
+                COMMAND ${LINKVEIL_GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
+                DEPENDS ${PROJECT_BINARY_DIR}/man/${page}
                 VERBATIM)
             list(APPEND _manPages ${PROJECT_BINARY_DIR}/man/${page}.gz)
         else()
-            list(APPEND _manPages ${_packaging}/${page})
+            list(APPEND _manPages ${PROJECT_BINARY_DIR}/man/${page})
         endif()
     endforeach()
     # Debian keeps a package's documents under its package name, not the project's.

@@ -1,9 +1,13 @@
 # Writes a C++ source that holds the bytes of INPUT as `const unsigned char SYMBOL[]` and
 # `const std::size_t SYMBOL_SIZE` in namespace linkveil::embedded.
-# With CRLF set, INPUT is text: its line ends become CR LF and its final line end is dropped.
-# Run as: cmake -DINPUT=... -DOUTPUT=... -DSYMBOL=... [-DCRLF=ON] -P Embed.cmake
+# With CRLF set, INPUT is text: its line ends become CR LF and its final line end is dropped,
+# and with VERSION given too, every @PROJECT_VERSION@ in it becomes VERSION.
+# Run as: cmake -DINPUT=... -DOUTPUT=... -DSYMBOL=... [-DCRLF=ON [-DVERSION=...]] -P Embed.cmake
 if(CRLF)
     file(READ "${INPUT}" text)
+    if(DEFINED VERSION)
+        string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
+    endif()
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REGEX REPLACE "\n$" "" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")

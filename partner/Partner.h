@@ -12,6 +12,9 @@ class Reporter;
 void InitPartnerLink();
 // The address the banners open and the help page links to; empty before InitPartnerLink().
 const std::string& PartnerLink();
+// Back to the start-up state, an empty link, for a process that runs the set-up more than
+// once (the tests do, in any order).
+void ResetPartnerLink();
 
 // The platform's "open": hands a web address to the default browser, or the full path of a
 // local file to the program registered for it. True when the platform accepted it.

@@ -27,6 +27,11 @@ const std::string& PartnerLink()
     return PartnerLinkStorage();
 }
 
+void ResetPartnerLink()
+{
+    PartnerLinkStorage().clear();
+}
+
 bool OpenInBrowser(const std::string& address, bool showFailure, UrlOpener& opener, Reporter& reporter)
 {
     if (opener.open(address))

@@ -26,6 +26,17 @@
 //   ">" only. Every tag still looked at after a rewrite lies wholly to its right, in
 //   original text.
 //
+// With the link modes on:
+// - A taken anchor's changes stay inside its tag: a new href value (a part of the old one,
+//   or the site layer's, neither holding "<" or ">"), " sponsored" inside a rel value, and
+//   a block in front of the handlers with no "<", no ">" and no "?" that a ">" follows.
+//   The old value is replaced only when it holds no "<" (it never holds a ">"). So no
+//   marker is made or lost, and every later decision is still made on original text.
+// - A tag that already ends with the handlers ("masked") is taken only at the first "<a"
+//   of its tag, so each tag is compared with them once. The modes read each taken tag once
+//   more (its attributes, as browsers read them) and the text back from its "<a" to the
+//   nearest "<" or ">", which for consecutive anchors never overlaps.
+//
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
 // quote test reads a tag from its "<a": once for the first anchor asked about, and
@@ -36,6 +47,7 @@
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
+#include "rewrite/LinkModes.h"
 
 #include <algorithm>
 #include <array>
@@ -470,24 +482,7 @@ public:
         return m_swept[index - m_firstSwept];
     }
 
-private:
-    // Where a reading stands before its next byte.
-    enum State { kOutside, kAfterEquals, kInDouble, kInSingle, kInUnquoted, kStateCount };
-
-    static State Step(State state, char c)
-    {
-        switch (state) {
-        case kOutside: return c == '=' ? kAfterEquals : kOutside;
-        case kAfterEquals:
-            if (IsHtmlSpace(c))
-                return kAfterEquals;
-            return c == '"' ? kInDouble : c == '\'' ? kInSingle : kInUnquoted;
-        case kInDouble: return c == '"' ? kOutside : kInDouble;
-        case kInSingle: return c == '\'' ? kOutside : kInSingle;
-        default: return IsHtmlSpace(c) ? kOutside : kInUnquoted;
-        }
-    }
-
+    // Whether a reading from p reaches e inside a quoted value.
     static bool ReadForward(std::string_view text, std::size_t p, Pos e)
     {
         for (;;) {
@@ -508,6 +503,28 @@ private:
                 while (p < e && !IsHtmlSpace(text[p]))
                     ++p;
             }
+        }
+    }
+
+private:
+    // Where a reading stands before its next byte.
+    enum State { kOutside, kAfterEquals, kInDouble, kInSingle, kInUnquoted, kStateCount };
+
+    static State Step(State state, char c)
+    {
+        switch (state) {
+        case kOutside:
+            return c == '=' ? kAfterEquals : kOutside;
+        case kAfterEquals:
+            if (IsHtmlSpace(c))
+                return kAfterEquals;
+            return c == '"' ? kInDouble : c == '\'' ? kInSingle : kInUnquoted;
+        case kInDouble:
+            return c == '"' ? kOutside : kInDouble;
+        case kInSingle:
+            return c == '\'' ? kOutside : kInSingle;
+        default:
+            return IsHtmlSpace(c) ? kOutside : kInUnquoted;
         }
     }
 
@@ -637,27 +654,27 @@ HrefReader::Value& HrefReader::ValueAt(Pos nameAt)
     return m_value;
 }
 
-// Whether "onmouseover" (any case) lies wholly within s..e. Windows are searched once:
-// anchors come in order, so what was searched before needs no second look.
+// The first "onmouseover" (any case) that lies wholly within s..e, or kNone. Windows are
+// searched once: anchors come in order, so what was searched before needs no second look.
 class MouseOverSearch
 {
 public:
-    bool Within(std::string_view text, Pos s, Pos e)
+    Pos First(std::string_view text, Pos s, Pos e)
     {
         constexpr std::size_t m = std::string_view("onmouseover").size();
         const std::size_t end = static_cast<std::size_t>(e) + 1;
         if (m_found != kNone && m_found >= s)
-            return m_found + m <= end;
+            return m_found + m <= end ? m_found : kNone;
         const std::size_t from = std::max<std::size_t>(s, m_searched);
         if (from + m > end)
-            return false;
+            return kNone;
         const std::size_t hit = FindLower(text.substr(0, end), from, MouseOverSkips());
         if (hit == std::string_view::npos) {
             m_searched = end - m + 1; // no match starts before this
-            return false;
+            return kNone;
         }
         m_found = static_cast<Pos>(hit);
-        return true;
+        return m_found;
     }
 
 private:
@@ -665,20 +682,42 @@ private:
     std::size_t m_searched = 0;
 };
 
+// Whether the default handlers for the short address at addressAt..addressEnd of the page
+// (lower-cased, escaped, line ends left out) lie at `at`; the caller has checked that the
+// page holds enough bytes there.
+bool InsertedTextAt(std::string_view text, std::size_t at, Pos addressAt, Pos addressEnd)
+{
+    if (text.compare(at, kInsertedBefore.size(), kInsertedBefore) != 0)
+        return false;
+    std::size_t k = at + kInsertedBefore.size();
+    for (Pos a = addressAt; a < addressEnd; ++a) {
+        const char c = text[a];
+        if (c == '\r' || c == '\n')
+            continue;
+        const std::string_view escaped = EscapedByte(LowerAscii(c));
+        if (text.compare(k, escaped.size(), escaped) != 0)
+            return false;
+        k += escaped.size();
+    }
+    return text.compare(k, kInsertedAfter.size(), kInsertedAfter) == 0;
+}
+
 // What becomes of one anchor start, and why.
 enum class Verdict : std::uint8_t {
-    Rewrite,        // gets the handlers
-    InComment,      // inside "<!--" ... "-->"
-    InScript,       // inside a script element
-    InPhpCode,      // inside a PHP block (PHP pages)
-    PhpInTag,       // the tag holds "<?" (PHP pages)
-    QuotedTagEnd,   // the tag's first ">" lies inside a quoted value
-    NoHref,         // no "href=" before the tag's ">", or its value runs into the page's end
+    Rewrite, // gets the handlers
+    InComment, // inside "<!--" ... "-->"
+    InScript, // inside a script element
+    InPhpCode, // inside a PHP block (PHP pages)
+    PhpInTag, // the tag holds "<?" (PHP pages)
+    QuotedTagEnd, // the tag's first ">" lies inside a quoted value
+    NoHref, // no "href=" before the tag's ">", or its value runs into the page's end
     HrefPastTagEnd, // the href value closes after the tag's ">"
-    NoQuery,        // the href value holds no "?"
-    HasMouseOver,   // the tag has "onmouseover" already
-    QueryFirst,     // the href value starts with its "?": no short address
+    NoQuery, // the href value holds no "?"
+    HasMouseOver, // the tag has "onmouseover" already
+    QueryFirst, // the href value starts with its "?": no short address
     InRewrittenTag, // starts inside a tag just rewritten, which now holds the handlers
+    Masked, // with the modes on: the tag ends with exactly the handlers for its own
+            // href (an earlier run without modes); taken as the anchor it was
 };
 
 struct Decision
@@ -692,6 +731,10 @@ struct Decision
     Pos addressAt = 0;
     Pos addressEnd = 0;
     std::size_t escapedSize = 0;
+    // With the modes on, for a rewrite or a masked anchor: the anchor as the modes take it
+    // and what they do to it (valid during the visit; the visitor may move from it).
+    const modes::TakenAnchor* taken = nullptr;
+    modes::ModeEdit* edit = nullptr;
 };
 
 // The decide step: every anchor start of the page in order, with its verdict, reported
@@ -701,11 +744,16 @@ class AnchorDecider
 public:
     AnchorDecider(std::string_view page, const PassOptions& options)
         : m_text(page)
+        , m_options(options)
+        , m_modes(modes::Enabled(options))
         , m_php(options.php)
         , m_markers(page, options.php)
         , m_href(page)
     {
     }
+
+    // Every anchor start the page holds: as many decisions as Decide makes at most.
+    std::size_t AnchorCount() const { return m_markers.anchors.size(); }
 
     template <class Visit>
     void Decide(Visit&& visit)
@@ -721,6 +769,11 @@ public:
                 return;
             Decision decision{s, e, Verdict::Rewrite};
             decision.verdict = Judge(index, e, decision);
+            if (m_modes && (decision.verdict == Verdict::Rewrite || decision.verdict == Verdict::Masked)) {
+                m_edit = modes::Plan(m_text, m_taken, m_options);
+                decision.taken = &m_taken;
+                decision.edit = &m_edit;
+            }
             visit(decision);
             if (decision.verdict != Verdict::Rewrite)
                 continue;
@@ -756,20 +809,68 @@ private:
             return Verdict::HrefPastTagEnd;
         if (!href.hasQuery)
             return Verdict::NoQuery;
-        if (m_mouseOver.Within(m_text, s, e))
-            return Verdict::HasMouseOver;
+        const Pos mouseOver = m_mouseOver.First(m_text, s, e);
+        if (mouseOver != kNone)
+            return m_modes && IsMasked(s, e, mouseOver, nameAt, href) ? Verdict::Masked
+                                                                      : Verdict::HasMouseOver;
         const ShortAddress& address = m_href.Measure(href);
         if (!address.found)
             return Verdict::QueryFirst;
         decision.addressAt = static_cast<Pos>(href.start + address.begin);
         decision.addressEnd = static_cast<Pos>(href.start + address.end);
         decision.escapedSize = address.escaped;
+        if (m_modes)
+            Take(s, e, nameAt, href);
         return Verdict::Rewrite;
     }
 
+    // An anchor with the default handlers at its tag's end: taken when they are exactly
+    // those for its own href, no other mouse-over handler comes before them, and its tag
+    // up to them, with a ">" after it, is one the pass rewrites. Only the first "<a" of a
+    // tag can be (the others follow a "<"), so each tag is compared once.
+    bool IsMasked(Pos s, Pos e, Pos mouseOver, Pos nameAt, HrefReader::Value& href)
+    {
+        const std::size_t tagSize = static_cast<std::size_t>(e) + 1 - s;
+        if (tagSize < kInsertedBefore.size() + kInsertedAfter.size()
+            || m_text.compare(e + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) != 0
+            || !modes::PrecededByTagEnd(m_text, s))
+            return false;
+        const ShortAddress& address = m_href.Measure(href);
+        if (!address.found)
+            return false;
+        const std::size_t size = kInsertedBefore.size() + address.escaped + kInsertedAfter.size();
+        if (size > tagSize)
+            return false;
+        const Pos at = static_cast<Pos>(e + 1 - size);
+        if (href.rawEnd > at || mouseOver != at + 1
+            || !InsertedTextAt(m_text, at, href.start + address.begin, href.start + address.end)
+            || TagQuotes::ReadForward(m_text, s + 2u, at))
+            return false;
+        Take(s, at, nameAt, href);
+        return true;
+    }
+
+    // The anchor as the modes take it, with its block to go at insertAt.
+    void Take(Pos s, Pos insertAt, Pos nameAt, const HrefReader::Value& href)
+    {
+        m_taken.start = s;
+        m_taken.insertAt = insertAt;
+        m_taken.nameAt = nameAt;
+        const bool quoted = IsQuote(m_text[href.start]);
+        m_taken.quote = quoted ? m_text[href.start] : 0;
+        m_taken.fullBegin = href.start + (quoted ? 1u : 0u);
+        m_taken.fullEnd = href.rawEnd - (quoted ? 1u : 0u);
+        m_taken.shortBegin = href.start + href.address.begin;
+        m_taken.shortEnd = href.start + href.address.end;
+    }
+
     std::string_view m_text;
+    const PassOptions& m_options;
+    bool m_modes;
     bool m_php;
     Markers m_markers;
+    modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
+    modes::ModeEdit m_edit;
 
     // The tests, each with its own forward cursors.
     CommentCursor m_anchorComments;
@@ -787,20 +888,80 @@ struct Rewrite
     Pos tagEnd;
     Pos addressAt;
     Pos addressEnd;
+    Pos extra = kNone; // the modes' changes to the tag, when it has any: an index in Extras
+};
+
+// What the modes change in one tag, by positions. A masked anchor keeps the handlers it
+// has; the block goes in front of them.
+struct Extra
+{
+    Pos insertAt;
+    Pos fullBegin;
+    Pos fullEnd;
+    Pos shortBegin;
+    Pos shortEnd;
+    Pos relQuoteAt;
+    Pos redirect; // an index in the redirect values, or kNone
+    char quote;
+    modes::HrefChange href;
+    modes::RelChange rel;
+    bool masked;
+
+    modes::TakenAnchor Anchor() const
+    {
+        modes::TakenAnchor a;
+        a.insertAt = insertAt;
+        a.fullBegin = fullBegin;
+        a.fullEnd = fullEnd;
+        a.quote = quote;
+        a.shortBegin = shortBegin;
+        a.shortEnd = shortEnd;
+        return a;
+    }
 };
 
 // The build step: the new page, made once at its exact size, so no growing buffer
 // briefly holds twice the page.
-void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, std::size_t newSize,
-               std::string& out)
+void BuildPage(std::string_view page, const std::vector<Rewrite>& rewrites, const std::vector<Extra>& extras,
+               const std::vector<std::string>& redirects, std::size_t newSize, std::string& out)
 {
     const char* t = page.data();
     out.clear();
     out.reserve(newSize);
     const PlainBytes& plain = AddressBytes();
     std::size_t copied = 0; // page bytes already placed
+    const auto copyTo = [&](std::size_t at) {
+        if (at != copied)
+            out.append(t + copied, at - copied);
+        copied = at;
+    };
     for (const Rewrite& r : rewrites) {
-        out.append(t + copied, r.tagEnd - copied);
+        if (r.extra != kNone) {
+            // The changes inside the tag, in page order: " sponsored" at the end of a rel
+            // value and the new href value on either side of each other, then the block.
+            const Extra& x = extras[r.extra];
+            const modes::TakenAnchor a = x.Anchor();
+            const bool merged = x.rel == modes::RelChange::Merged;
+            if (merged && x.relQuoteAt < x.fullBegin) {
+                copyTo(x.relQuoteAt);
+                out += modes::kRelToken;
+            }
+            if (x.href != modes::HrefChange::Kept) {
+                copyTo(x.fullBegin);
+                modes::AppendHref(out, page, a, x.href,
+                                  x.redirect == kNone ? std::string_view() : redirects[x.redirect]);
+                copied = x.fullEnd;
+            }
+            if (merged && x.relQuoteAt > x.fullBegin) {
+                copyTo(x.relQuoteAt);
+                out += modes::kRelToken;
+            }
+            copyTo(x.insertAt);
+            modes::AppendBlock(out, page, a, x.href, x.rel);
+            if (x.masked)
+                continue;
+        }
+        copyTo(r.tagEnd);
         out += kInsertedBefore;
         for (Pos k = r.addressAt; k < r.addressEnd;) {
             if (t[k] == '\r' || t[k] == '\n') {
@@ -835,22 +996,50 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
 {
     if (page.size() >= kNone)
         throw std::length_error("page of 4 GB or more");
-    // A rewrite is remembered by where its short address lies in the page.
+    // A rewrite is remembered by where its short address lies in the page, and the modes'
+    // changes by their positions, too.
     std::vector<Rewrite> rewrites;
+    std::vector<Extra> extras;
+    std::vector<std::string> redirects;
     std::size_t newSize = page.size();
     {
         AnchorDecider decider(page, options);
+        rewrites.reserve(decider.AnchorCount());
+        if (modes::Enabled(options))
+            extras.reserve(decider.AnchorCount());
         decider.Decide([&](const Decision& d) {
-            if (d.verdict != Verdict::Rewrite)
+            const bool masked = d.verdict == Verdict::Masked;
+            if (d.verdict != Verdict::Rewrite && !masked)
                 return;
-            rewrites.push_back(Rewrite{d.tagEnd, d.addressAt, d.addressEnd});
-            newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
+            Rewrite rewrite {d.tagEnd, d.addressAt, d.addressEnd};
+            if (d.edit && d.edit->Changes()) {
+                const modes::TakenAnchor& a = *d.taken;
+                modes::ModeEdit& edit = *d.edit;
+                newSize += modes::BlockSize(a, edit.href, edit.rel)
+                    + modes::HrefSize(page, a, edit.href, edit.redirect) - (a.fullEnd - a.fullBegin)
+                    + (edit.rel == modes::RelChange::Merged ? modes::kRelToken.size() : 0);
+                Pos redirect = kNone;
+                if (edit.href == modes::HrefChange::Redirect) {
+                    redirect = static_cast<Pos>(redirects.size());
+                    redirects.push_back(std::move(edit.redirect));
+                }
+                rewrite.extra = static_cast<Pos>(extras.size());
+                extras.push_back(Extra {static_cast<Pos>(a.insertAt), static_cast<Pos>(a.fullBegin),
+                                        static_cast<Pos>(a.fullEnd), static_cast<Pos>(a.shortBegin),
+                                        static_cast<Pos>(a.shortEnd), static_cast<Pos>(edit.relQuoteAt),
+                                        redirect, a.quote, edit.href, edit.rel, masked});
+            } else if (masked) {
+                return; // nothing to add to what the tag has
+            }
+            if (!masked)
+                newSize += kInsertedBefore.size() + d.escapedSize + kInsertedAfter.size() - 1;
+            rewrites.push_back(rewrite);
         });
     } // the markers have done their work: their memory goes back before the new page
     if (rewrites.empty())
         return 0;
     std::string out;
-    BuildPage(page, rewrites, newSize, out);
+    BuildPage(page, rewrites, extras, redirects, newSize, out);
     page.swap(out);
     return static_cast<int>(rewrites.size());
 }

@@ -2,6 +2,7 @@
 
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
+#include "rewrite/LinkModes.h"
 
 namespace linkveil::literal {
 
@@ -187,19 +188,33 @@ bool IsTagEndQuoted(std::string_view text, std::size_t s, std::size_t e)
     return false;
 }
 
+namespace {
+
+// The short address of a cleaned href value: up to its "?", or up to its first "/" from
+// index 10 when that comes first; "" when the value starts with its "?" or has none.
+std::string ShortAddressOf(std::string_view hrefValue)
+{
+    const std::size_t q = hrefValue.find('?');
+    if (q == npos || q < 1)
+        return {};
+    std::string_view shortAddress = hrefValue.substr(0, q);
+    const std::size_t h = hrefValue.size() > 10 ? hrefValue.find('/', 10) : npos;
+    if (h != npos && h < q)
+        shortAddress = hrefValue.substr(0, h);
+    return std::string(shortAddress);
+}
+
+} // namespace
+
 bool MaskLinkTag(std::string& page, std::size_t s, std::size_t e, std::string_view hrefValue)
 {
     const std::string tag = page.substr(s, e - s + 1);
     if (LowerCopy(tag).find("onmouseover") != std::string::npos)
         return false;
 
-    const std::size_t q = hrefValue.find('?');
-    if (q == npos || q < 1)
+    const std::string shortAddress = ShortAddressOf(hrefValue);
+    if (shortAddress.empty())
         return false;
-    std::string_view shortAddress = hrefValue.substr(0, q);
-    const std::size_t h = hrefValue.size() > 10 ? hrefValue.find('/', 10) : npos;
-    if (h != npos && h < q)
-        shortAddress = hrefValue.substr(0, h);
 
     std::string newTag = tag.substr(0, tag.size() - 1);
     newTag += InsertedText(shortAddress);
@@ -207,8 +222,97 @@ bool MaskLinkTag(std::string& page, std::size_t s, std::size_t e, std::string_vi
     return true;
 }
 
+namespace {
+
+// Where the short address lies in the raw href value fullBegin..fullEnd: from the value's
+// first byte that cleaning keeps, as many kept bytes as the address has (cleaning drops
+// line ends wherever they are).
+void FindShortSpan(std::string_view page, std::size_t fullBegin, std::size_t fullEnd, std::size_t length,
+                   std::size_t& begin, std::size_t& end)
+{
+    std::size_t k = fullBegin;
+    while (k < fullEnd && IsTrimSpace(page[k]))
+        ++k;
+    begin = k;
+    for (std::size_t kept = 0; kept < length; ++k) {
+        if (page[k] != '\r' && page[k] != '\n')
+            ++kept;
+    }
+    end = k;
+}
+
+// Whether the tag s..e ends with exactly the handlers this pass inserts for its own href
+// and holds no other mouse-over handler: an anchor rewritten by an earlier run without
+// modes. It is taken as the anchor it was: its tag up to the handlers, with a ">" after
+// it, must be one the pass rewrites. handlersAt is where they start.
+bool EndsWithOwnHandlers(std::string_view page, std::string_view lower, std::size_t s, std::size_t e,
+                         std::size_t valueEnd, std::string_view shortAddress, std::size_t& handlersAt)
+{
+    const std::string inserted = InsertedText(shortAddress);
+    if (inserted.size() > e + 1 - s)
+        return false;
+    handlersAt = e + 1 - inserted.size();
+    return page.substr(handlersAt, inserted.size()) == inserted && valueEnd < handlersAt
+        && lower.substr(s, handlersAt - s).find("onmouseover") == npos
+        && !IsTagEndQuoted(lower, s, handlersAt) && modes::PrecededByTagEnd(page, s);
+}
+
+// An anchor with the modes on: one the pass rewrites gets the handlers and the modes'
+// changes; one it rewrote before gets the changes alone. 1 when the tag changed.
+int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::size_t e,
+                 std::size_t valueStart, std::size_t valueEnd, const std::string& href,
+                 const PassOptions& options)
+{
+    const std::string shortAddress = ShortAddressOf(href);
+    if (shortAddress.empty())
+        return 0;
+    const bool fresh = lower.substr(s, e - s + 1).find("onmouseover") == npos;
+    std::size_t handlersAt = e;
+    if (!fresh && !EndsWithOwnHandlers(page, lower, s, e, valueEnd, shortAddress, handlersAt))
+        return 0;
+
+    modes::TakenAnchor anchor;
+    anchor.start = s;
+    anchor.insertAt = handlersAt;
+    anchor.nameAt = lower.find("href=", s);
+    if (IsQuote(page[valueStart])) {
+        anchor.quote = page[valueStart];
+        anchor.fullBegin = valueStart + 1;
+        anchor.fullEnd = valueEnd; // the closing quote
+    } else {
+        anchor.fullBegin = valueStart;
+        anchor.fullEnd = valueEnd + 1;
+    }
+    FindShortSpan(page, anchor.fullBegin, anchor.fullEnd, shortAddress.size(), anchor.shortBegin,
+                  anchor.shortEnd);
+
+    const modes::ModeEdit edit = modes::Plan(page, anchor, options);
+    if (!fresh && !edit.Changes())
+        return 0;
+    std::string block;
+    modes::AppendBlock(block, page, anchor, edit.href, edit.rel);
+    std::string newHref;
+    modes::AppendHref(newHref, page, anchor, edit.href, edit.redirect);
+
+    // From the tag's end backwards, so that each position still holds when its turn comes.
+    if (fresh)
+        page.replace(e, 1, block + InsertedText(shortAddress));
+    else
+        page.insert(handlersAt, block);
+    const bool relAfterHref = edit.rel == modes::RelChange::Merged && edit.relQuoteAt > anchor.fullBegin;
+    if (relAfterHref)
+        page.insert(edit.relQuoteAt, modes::kRelToken);
+    page.replace(anchor.fullBegin, anchor.fullEnd - anchor.fullBegin, newHref);
+    if (edit.rel == modes::RelChange::Merged && !relAfterHref)
+        page.insert(edit.relQuoteAt, modes::kRelToken);
+    return 1;
+}
+
+} // namespace
+
 int LinkMaskPass(std::string& page, const PassOptions& options)
 {
+    const bool withModes = modes::Enabled(options);
     int count = 0;
     std::size_t scan = 0;
     for (;;) {
@@ -239,7 +343,9 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
             // A value whose closing quote lies past the tag's first ">" is not this tag's:
             // inserting there would land inside the value.
             if (!href.empty() && valueEnd < e && href.find('?') != std::string::npos) {
-                if (MaskLinkTag(page, s, e, href))
+                if (withModes)
+                    count += TakeForModes(page, lower, s, e, valueStart, valueEnd, href, options);
+                else if (MaskLinkTag(page, s, e, href))
                     ++count;
             }
         }

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QThread>
 #include <QVariant>
-
 #include <limits>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -149,22 +148,22 @@ bool WriteProfileString(const QString& section, const QString& entry, const QStr
 
 int ReadSetting(const IntSetting& setting)
 {
-    return GetProfileInt(settings::kSection, setting.entry, setting.defaultValue);
+    return GetProfileInt(setting.section, setting.entry, setting.defaultValue);
 }
 
 QString ReadSetting(const StringSetting& setting)
 {
-    return GetProfileString(settings::kSection, setting.entry, QString::fromUtf8(setting.defaultValue));
+    return GetProfileString(setting.section, setting.entry, QString::fromUtf8(setting.defaultValue));
 }
 
 bool WriteSetting(const IntSetting& setting, int value)
 {
-    return WriteProfileInt(settings::kSection, setting.entry, value);
+    return WriteProfileInt(setting.section, setting.entry, value);
 }
 
 bool WriteSetting(const StringSetting& setting, const QString& value)
 {
-    return WriteProfileString(settings::kSection, setting.entry, value);
+    return WriteProfileString(setting.section, setting.entry, value);
 }
 
 } // namespace linkveil

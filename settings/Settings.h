@@ -1,6 +1,7 @@
 #pragma once
-// The program's stored settings: one section of the per-user store (the registry key
-// Software\Quorvane Software\Linkveil on Windows, an INI file elsewhere), four values.
+// The program's stored settings in the per-user store (the registry key
+// Software\Quorvane Software\Linkveil on Windows, an INI file elsewhere): the four values
+// of the section LU, and the link options in a section of their own, Options.
 // Reads never fail: a value that is missing, of another type or unparsable gives its default.
 // Several instances may write at once: each write merges with the store as it is on disk.
 
@@ -10,12 +11,14 @@ namespace linkveil {
 
 struct IntSetting
 {
+    const char* section;
     const char* entry;
     int defaultValue;
 };
 
 struct StringSetting
 {
+    const char* section;
     const char* entry;
     const char* defaultValue;
 };
@@ -24,12 +27,24 @@ namespace settings {
 inline constexpr char kCompany[] = "Quorvane Software";
 inline constexpr char kApplication[] = "Linkveil";
 inline constexpr char kSection[] = "LU";
+// The link options are ours alone, so they stay out of LU.
+inline constexpr char kOptionsSection[] = "Options";
 
 // The whole table of stored values with their defaults.
-inline constexpr IntSetting kTerms {"Terms", 0}; // non-zero: the terms were accepted
-inline constexpr IntSetting kWholeSite {"WholeSite", 1}; // the "Process entire web site" box
-inline constexpr StringSetting kFileName {"FileName", ""}; // page of the last Update run
-inline constexpr StringSetting kInitDir {"InitDir", ""}; // folder last browsed, no trailing separator
+// Terms: non-zero once the terms were accepted. WholeSite: the "Process entire web site" box.
+// FileName: the page of the last Update run. InitDir: the folder last browsed, no trailing separator.
+inline constexpr IntSetting kTerms {kSection, "Terms", 0};
+inline constexpr IntSetting kWholeSite {kSection, "WholeSite", 1};
+inline constexpr StringSetting kFileName {kSection, "FileName", ""};
+inline constexpr StringSetting kInitDir {kSection, "InitDir", ""};
+// The link options Update passes to its run, each non-zero for on: the href becomes the short
+// address; rel="sponsored"; links lead to redirect pages in RedirectFolder of the site folder;
+// and rules for the host's own redirects are written beside them.
+inline constexpr IntSetting kShortLinks {kOptionsSection, "ShortLinks", 0};
+inline constexpr IntSetting kSponsored {kOptionsSection, "Sponsored", 0};
+inline constexpr IntSetting kRedirectPages {kOptionsSection, "RedirectPages", 0};
+inline constexpr StringSetting kRedirectFolder {kOptionsSection, "RedirectFolder", "go"};
+inline constexpr IntSetting kRedirectRules {kOptionsSection, "RedirectRules", 0};
 } // namespace settings
 
 // Generic store access, section and entry by name.

@@ -8,6 +8,7 @@ inline constexpr char kReadFailed[] = "Unable to read file: %s";
 inline constexpr char kWriteFailed[] = "Failed to write file %s";
 inline constexpr char kScanFailed[] = "Unable to scan folder \n\n%s";
 inline constexpr char kNoPages[] = "There are no web pages in the folder\n%s";
+// "sofware" stays misspelt: scripts and support notes look for these exact words.
 inline constexpr char kTooManyFiles[] = "There are too many files for this sofware to handle";
 
 // Reasons of our own, where the system has none to give.

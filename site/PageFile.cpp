@@ -438,7 +438,7 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
     }
     const FileStamp stamp = FileStamp::Of(page.status);
 
-    const int count = RewritePage(text, path, reporter);
+    const int count = RewritePage(text, path, reporter, options);
     if (count < 0)
         return {};
     seen.insert(FileId::Of(page.status));
@@ -447,6 +447,8 @@ PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter&
 
     // Refused as soon as the size of the result is known, before anything is built or written.
     reason = WriteBlocker(page.place, &page.status, text.content().size());
+    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
+        return {};
     if (reason.empty() && !options.dryRun) {
         Notify(options, WriteStep::PageRead, path);
         FileId written = FileId::Of(page.status);
@@ -539,6 +541,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
         return std::nullopt;
     }
     return bytes;
+}
+
+// Folders are opened one at a time, so these work past the system's path length limit too.
+bool PathExists(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    struct stat st
+    {
+    };
+    return folder.valid() && ::fstatat(folder.get(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    const posix::SplitPath split = posix::Split(path);
+    const Fd folder = posix::OpenFolder(split.folder);
+    if (!folder.valid())
+        return Reason(errno);
+    if (::mkdirat(folder.get(), split.name.c_str(), 0777) == 0)
+        return {};
+    const int error = errno;
+    struct stat st
+    {
+    };
+    if (error == EEXIST && ::fstatat(folder.get(), split.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        return {};
+    return Reason(error == EEXIST ? ENOTDIR : error);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)

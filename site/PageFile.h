@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace linkveil {
 
@@ -25,8 +26,17 @@ struct PageFileOptions
     // Reads, rewrites in memory and checks whatever a write would find out beforehand (the
     // write permissions, the size limit), but writes nothing.
     bool dryRun = false;
+    // The opt-in link modes the engine applies (see PassOptions).
+    bool shortLinks = false;
+    bool sponsored = false;
     // Called at each step a write reaches, with the page's path as given.
     std::function<void(WriteStep step, const std::string& path)> writeStep;
+    // Redirect links: called for each absolute full address (raw href value) of an anchor
+    // the pass takes; gives the href that replaces it, or nothing for the usual handlers.
+    std::function<std::optional<std::string>(std::string_view fullAddress)> redirect;
+    // Called when a changed page is about to be written (in a dry run too, where it is
+    // not), before anything of it is; false ends the page as failed, the failure reported.
+    std::function<bool(const std::string& path)> beforeWrite;
 };
 
 // The whole file, or nothing after "Unable to read file: %s". Only regular files
@@ -36,6 +46,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
 // Replaces the file with `bytes` so that it is all old or all new at any moment. False
 // after "Failed to write file %s"; the old file is then untouched.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter);
+
+// Whether anything is at the path (a link counts, wherever it leads).
+bool PathExists(const std::string& path);
+
+// Creates the folder unless it is there. "" or the reason it could not be made.
+std::string MakeFolder(const std::string& path);
 
 // Rewrites one page: the number of anchors rewritten (0 or more), or -1 after a failure
 // that has been reported. A page that needs no change is never written.

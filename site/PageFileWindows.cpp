@@ -350,7 +350,7 @@ PageRun::Outcome ProcessOpened(OpenPage& page, std::string reason, const std::st
     page.file.reset();
     const FileFacts stamp = page.facts;
 
-    const int count = RewritePage(text, path, reporter);
+    const int count = RewritePage(text, path, reporter, options);
     if (count < 0)
         return {};
     seen.insert(page.facts.id);
@@ -359,6 +359,8 @@ PageRun::Outcome ProcessOpened(OpenPage& page, std::string reason, const std::st
 
     // Refused as soon as the size of the result is known, before anything is built or written.
     reason = WriteBlocker(page.place, &page.facts, text.content().size());
+    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
+        return {};
     if (reason.empty() && !options.dryRun) {
         Notify(options, WriteStep::PageRead, path);
         FileId written = page.facts.id;
@@ -456,6 +458,28 @@ std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& repo
         return std::nullopt;
     }
     return bytes;
+}
+
+// A link is a reparse point, whose own attributes the system gives without following it.
+bool PathExists(const std::string& path)
+{
+    return ::GetFileAttributesW(windows::LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string MakeFolder(const std::string& path)
+{
+    const std::wstring place = windows::LongPath(path);
+    if (::CreateDirectoryW(place.c_str(), nullptr))
+        return {};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS)
+        return Reason(error);
+    // Something is there: a folder, or a link to one, will do.
+    const Handle there = windows::OpenShared(place, FILE_READ_ATTRIBUTES);
+    FileFacts facts;
+    if (there.valid() && windows::FactsOf(there.get(), facts) && facts.isFolder())
+        return {};
+    return SystemReason(ENOTDIR);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)

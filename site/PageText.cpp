@@ -12,7 +12,7 @@ namespace page {
 
 // A page without a zero byte (nearly every page) is moved, not copied, so a large page is
 // held once, plus its rewrite.
-int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options)
 {
     const std::size_t zero = page.bytes.find('\0');
     if (zero == 0)
@@ -25,7 +25,12 @@ int RewritePage(PageText& page, const std::string& path, Reporter& reporter)
             page.text = page.bytes.substr(0, zero);
             page.tailStart = zero;
         }
-        return LinkMaskPass(page.text, PassOptions{ExtensionOfPath(path) == ".php"});
+        PassOptions pass;
+        pass.php = ExtensionOfPath(path) == ".php";
+        pass.shortLinks = options.shortLinks;
+        pass.sponsored = options.sponsored;
+        pass.redirect = options.redirect;
+        return LinkMaskPass(page.text, pass);
     } catch (const std::bad_alloc&) {
         ShowErrorFormatted(reporter, messages::kWriteFailed, path, messages::kOutOfMemory);
         return -1;

@@ -55,7 +55,7 @@ struct PageText
 
 // Runs the engine over the page text, which ends at the first zero byte; what follows that
 // byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure.
-int RewritePage(PageText& page, const std::string& path, Reporter& reporter);
+int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options);
 
 PageRun::Outcome Checked(int count);
 PageRun::Outcome Skipped(const char* why);

@@ -22,7 +22,8 @@ namespace linkveil {
 
 namespace {
 
-// An item of this name is never listed, whether file or folder.
+// An item of this name is never listed, whether file or folder. The odd name is kept
+// letter for letter: sites set up for this program already hide items from the walk with it.
 constexpr char kIgnoredName[] = "ziuwguywvrgsad.dat";
 
 unsigned char SortKey(char c)
@@ -33,6 +34,27 @@ unsigned char SortKey(char c)
     if (c == kSeparator)
         return '\\';
     return byte;
+}
+
+// Folder names as the file system compares them: Windows ignores the case of A-Z.
+bool SameFolderName(const std::string& a, const std::string& b)
+{
+#ifdef _WIN32
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+#else
+    return a == b;
+#endif
 }
 
 bool IsIgnoredName(const std::string& name)
@@ -278,11 +300,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<FolderLister> MakeFolderLister()
-{
-    return std::make_unique<FileSystemLister>();
-}
-
 bool SiteEntryLess(const std::string& a, const std::string& b)
 {
     const std::size_t common = std::min(a.size(), b.size());
@@ -300,7 +317,7 @@ bool SiteEntryLess(const std::string& a, const std::string& b)
 SiteFileList::SiteFileList(Reporter& reporter, int maxEntries, std::unique_ptr<FolderLister> lister)
     : m_reporter(reporter)
     , m_maxEntries(maxEntries)
-    , m_lister(lister ? std::move(lister) : MakeFolderLister())
+    , m_lister(lister ? std::move(lister) : std::make_unique<FileSystemLister>())
 {
 }
 
@@ -354,8 +371,12 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
     // Whatever its letter case, file or folder, with everything below it.
     if (IsIgnoredName(item.name))
         return true;
+    if (isFolder && relative.empty() && !m_passOver.empty() && SameFolderName(item.name, m_passOver))
+        return true;
     // Tested against the site root, not the folder being searched: a folder "b" anywhere
-    // in the site is left out, with its contents, when <site root>b/b exists.
+    // in the site is left out, with its contents, when <site root>b/b exists. Odd, but kept
+    // as it is: existing sites rely on it, and a fairer test would make runs rewrite pages
+    // they have always left alone.
     if (isFolder && m_lister->Exists(item.name + kSeparator + item.name))
         return true;
 

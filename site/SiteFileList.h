@@ -46,9 +46,6 @@ public:
     virtual bool Exists(const std::string& relative) = 0;
 };
 
-// The file system's folders, opened one below the other, so that no path length limit applies.
-std::unique_ptr<FolderLister> MakeFolderLister();
-
 // The entry order: bytes compared unsigned after mapping A-Z to a-z, the separator compared
 // as a backslash, so every platform sorts a site alike. Paths equal in that order fall back
 // to their raw bytes, so case-sensitive file systems still get one fixed order.
@@ -62,6 +59,10 @@ public:
     explicit SiteFileList(Reporter& reporter, int maxEntries = kMaxSiteEntries,
                           std::unique_ptr<FolderLister> lister = nullptr);
     ~SiteFileList();
+
+    // A folder of this name directly in the site folder is passed over with everything in
+    // it (Linkveil's redirect folder, whose pages are its own). "" for none.
+    void PassOverRootFolder(const std::string& name) { m_passOver = name; }
 
     // Lists the folder that holds filePath. False after "Unable to scan folder ..." or
     // "There are too many files ..."; the list is then incomplete and unsorted.
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<FolderLister> m_lister;
     std::vector<SiteFileEntry> m_entries;
     std::string m_siteRoot;
+    std::string m_passOver;
 };
 
 } // namespace linkveil

@@ -4,9 +4,12 @@
 #include "site/PageFile.h"
 #include "site/PageRun.h"
 #include "site/Paths.h"
+#include "site/RedirectFolder.h"
+#include "site/RedirectText.h"
 #include "site/Reporter.h"
 #include "site/SiteFileList.h"
 
+#include <memory>
 #include <vector>
 
 namespace linkveil {
@@ -32,6 +35,16 @@ std::string FolderForMessage(const std::string& fileName)
     if (folder.empty())
         folder = FolderOfPath(fileName);
     return folder;
+}
+
+// The number of folders between the site folder and a page below it.
+std::size_t FolderDepth(const std::string& relative)
+{
+    std::size_t depth = 0;
+    for (std::string folder = FolderOfPathNoSlash(relative); !folder.empty();
+         folder = FolderOfPathNoSlash(folder))
+        ++depth;
+    return depth;
 }
 
 } // namespace
@@ -76,8 +89,33 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         reporter.error("No page file was given");
         return result;
     }
+    if (!options.redirectFolder.empty() && !IsRedirectFolderName(options.redirectFolder)) {
+        reporter.error("The redirect folder must be one folder name, not \"" + options.redirectFolder + "\"");
+        return result;
+    }
+
+    // The site folder: the selected page's.
+    std::string siteRoot = FolderOfPath(fileName);
+    std::unique_ptr<RedirectFolder> redirects;
+    std::size_t depth = 0; // of the page being processed, below the site folder
     PageFileOptions pageOptions;
     pageOptions.dryRun = options.dryRun;
+    pageOptions.shortLinks = options.shortLinks;
+    pageOptions.sponsored = options.sponsored;
+    if (!options.redirectFolder.empty()) {
+        RedirectFolderOptions folderOptions;
+        folderOptions.rules = options.redirectRules;
+        folderOptions.dryRun = options.dryRun;
+        folderOptions.written = options.fileWritten;
+        redirects
+            = std::make_unique<RedirectFolder>(siteRoot, options.redirectFolder, reporter, folderOptions);
+        if (!redirects->Load())
+            return result;
+        pageOptions.redirect = [&](std::string_view fullAddress) {
+            return redirects->Href(depth, fullAddress);
+        };
+        pageOptions.beforeWrite = [&](const std::string&) { return redirects->Flush(); };
+    }
     PageRun run(reporter, pageOptions);
     const auto handle = [&](const std::string& path, const PageRun::Outcome& outcome) {
         if (outcome.kind == PageRun::Outcome::Failed)
@@ -103,9 +141,9 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
             return result;
     } else {
         std::vector<std::string> pages;
-        std::string siteRoot;
         {
             SiteFileList list(reporter, options.maxItems);
+            list.PassOverRootFolder(options.redirectFolder);
             if (!list.ScanSite(fileName))
                 return result;
             pages = SitePages(list);
@@ -119,6 +157,7 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         if (options.progress)
             options.progress(0, total);
         for (int i = 0; i < total; ++i) {
+            depth = FolderDepth(pages[i]);
             if (!handle(siteRoot + pages[i], run.ProcessInSite(siteRoot, pages[i])))
                 return result;
             if (options.progress)
@@ -126,6 +165,8 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
         }
     }
 
+    if (redirects && !redirects->Finish())
+        return result;
     result.completed = true;
     reporter.information(UpdateSummary(wholeSite, result.pagesChecked, result.updatesMade, options.dryRun));
     return result;

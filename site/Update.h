@@ -16,6 +16,9 @@ struct UpdateOptions
 {
     // Runs everything but writes no page; the summary says what would have been made.
     bool dryRun = false;
+    // The opt-in link modes: short links, and "sponsored" added to each link's rel.
+    bool shortLinks = false;
+    bool sponsored = false;
     // The most items a site may list (files and folders); the dialog keeps the default.
     int maxItems = kMaxSiteEntries;
     // Called after each page that was handled, with its full path and rewrite count.
@@ -26,6 +29,18 @@ struct UpdateOptions
     std::function<void(const std::string& path, const std::string& why)> pageSkipped;
     // Called as a whole-site run goes: pages done of pages to do, first with done 0.
     std::function<void(int done, int total)> progress;
+    // Redirect pages: absolute affiliate links lead to pages in the folder of this name in
+    // the site folder (the selected page's folder, also for a single page), which a site
+    // run never walks into. "" for none; else one folder name (IsRedirectFolderName).
+    std::string redirectFolder;
+    // With redirectFolder: also the redirects as rules in the site folder's _redirects and
+    // .htaccess, between Linkveil's marker lines.
+    bool redirectRules = false;
+    // Called for each redirect page, map or rules file written (or that a dry run would
+    // write), with its path and what it is ("redirect page", "redirect map", "redirect rules").
+    std::function<void(const std::string& path, const char* what)> fileWritten;
+    // Takes out what earlier runs inserted instead (the redirect map read from redirectFolder).
+    bool undo = false;
 };
 
 struct UpdateResult

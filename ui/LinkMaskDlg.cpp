@@ -10,6 +10,7 @@
 #include "ui/FileChooser.h"
 #include "ui/GuiReporter.h"
 #include "ui/MessageBox.h"
+#include "ui/OptionsDlg.h"
 #include "ui/Pictures.h"
 #include "ui/Widgets.h"
 
@@ -52,6 +53,7 @@ const char kTermsQuestion[]
     = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
 
 const char kNoFileSelected[] = "Please use \"Select File\" before clicking \"Update\"";
+const char kNoFileToUndo[] = "Please use \"Select File\" before choosing \"Undo changes...\"";
 
 // The wait cursor for the length of a scope, however the scope is left.
 class WaitCursor
@@ -70,9 +72,8 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint)
     , m_hIcon(ProgramIcon())
-    , m_updateRunner([](const std::string& fileName, bool wholeSite, Reporter& reporter) {
-        RunUpdateCore(fileName, wholeSite, reporter);
-    })
+    , m_updateRunner([](const std::string& fileName, bool wholeSite, const UpdateOptions& options,
+                        Reporter& reporter) { RunUpdateCore(fileName, wholeSite, reporter, options); })
     , m_desktopOpener(std::make_unique<CDesktopOpener>())
     , m_urlOpener(m_desktopOpener.get())
 {
@@ -143,9 +144,19 @@ void CLinkMaskDlg::createControls()
     setTabOrder(m_selectFileButton, m_wholeSiteBox);
     setTabOrder(m_wholeSiteBox, m_updateButton);
 
-    m_aboutAction = new QAction(QStringLiteral("&About ..."), this);
-    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
-    connect(m_aboutAction, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    // The context menu's entries, each doing what its system command does.
+    for (std::size_t i = 1; i < menuEntries().size(); ++i) {
+        const MenuEntry& entry = menuEntries()[i];
+        auto* action = new QAction(this);
+        if (entry.commandId == 0) {
+            action->setSeparator(true);
+        } else {
+            action->setText(QString::fromUtf8(entry.text));
+            const unsigned int command = entry.commandId;
+            connect(action, &QAction::triggered, this, [this, command] { OnSysCommand(command); });
+        }
+        m_menuActions.append(action);
+    }
 
     // Centred on the screen, so the terms prompt centres over it too.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -168,7 +179,7 @@ int CLinkMaskDlg::DoModal()
 void CLinkMaskDlg::OnInitDialog()
 {
     InitPartnerLink();
-    addAboutEntry();
+    addMenuEntries();
 
     setWindowIcon(m_hIcon);
 
@@ -192,19 +203,38 @@ void CLinkMaskDlg::OnInitDialog()
     m_wholeSite = ReadSetting(settings::kWholeSite);
     m_fileName = ReadSetting(settings::kFileName);
     UpdateData(false);
+    m_linkOptions = ReadLinkOptions();
 
     m_helpButton->setFocus();
 }
 
-void CLinkMaskDlg::addAboutEntry()
+const std::vector<CLinkMaskDlg::MenuEntry>& CLinkMaskDlg::menuEntries()
 {
-    // Every platform gets the entry as the dialog's context menu; Windows also in its system menu.
-    addAction(m_aboutAction);
+    static const std::vector<MenuEntry> entries {
+        {0, nullptr}, // ours stand apart from the system's own entries
+        {IDM_OPTIONS, "Options..."},
+        {IDM_UNDO, "Undo changes..."},
+        {0, nullptr}, // About keeps its separator and its place at the end
+        {IDM_ABOUTBOX, "&About ..."},
+    };
+    return entries;
+}
+
+void CLinkMaskDlg::addMenuEntries()
+{
+    // Every platform gets the entries as the dialog's context menu; Windows also in its system menu.
+    addActions(m_menuActions);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 #ifdef Q_OS_WIN
     if (HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, L"&About ...");
+        for (const MenuEntry& entry : menuEntries()) {
+            if (entry.commandId == 0) {
+                AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            } else {
+                const QString text = QString::fromUtf8(entry.text);
+                AppendMenuW(systemMenu, MF_STRING, entry.commandId, reinterpret_cast<LPCWSTR>(text.utf16()));
+            }
+        }
     }
 #endif
 }
@@ -223,12 +253,30 @@ bool CLinkMaskDlg::nativeEvent(const QByteArray& eventType, void* message, qintp
 
 bool CLinkMaskDlg::OnSysCommand(unsigned int commandId)
 {
-    if ((commandId & 0xFFF0) != IDM_ABOUTBOX)
+    switch (commandId & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+        CAboutDlg about(this);
+        about.setWindowIcon(m_hIcon);
+        about.exec();
+        return true;
+    }
+    case IDM_OPTIONS:
+        OnOptions();
+        return true;
+    case IDM_UNDO:
+        OnUndoChanges();
+        return true;
+    default:
         return false;
-    CAboutDlg about(this);
-    about.setWindowIcon(m_hIcon);
-    about.exec();
-    return true;
+    }
+}
+
+void CLinkMaskDlg::OnOptions()
+{
+    COptionsDlg options(m_linkOptions, this);
+    options.setWindowIcon(m_hIcon);
+    if (options.exec() == QDialog::Accepted)
+        m_linkOptions = options.options();
 }
 
 void CLinkMaskDlg::ShowTermsPrompt()
@@ -249,6 +297,9 @@ void CLinkMaskDlg::UpdateData(bool saveAndValidate)
         m_wholeSite = m_wholeSiteBox->isChecked() ? 1 : 0;
         return;
     }
+    // A check box knows three states, 0 to 2 (2: neither ticked nor clear), so only values
+    // outside them are reset: a stored 5 becomes 0 and the next Update stores 0, while a
+    // stored 2 is kept and shows ticked, as any value but 0 does here.
     if (m_wholeSite < 0 || m_wholeSite > 2)
         m_wholeSite = 0;
     m_wholeSiteBox->setChecked(m_wholeSite != 0);
@@ -291,15 +342,58 @@ void CLinkMaskDlg::RunUpdate()
     WriteSetting(settings::kWholeSite, m_wholeSite);
     WriteSetting(settings::kFileName, m_fileName);
 
+    runCore(QFile::encodeName(m_fileName).toStdString(), m_wholeSite != 0, UpdateOptionsFor(m_linkOptions),
+            reporter, "There is not enough memory to complete the update.", "The update stopped: ");
+}
+
+void CLinkMaskDlg::OnUndoChanges()
+{
+    UpdateData(true);
+    CMessageBoxReporter reporter(this);
+    if (m_fileName.isEmpty()) {
+        reporter.error(kNoFileToUndo);
+        return;
+    }
+    const std::string fileName = QFile::encodeName(m_fileName).toStdString();
+    const bool wholeSite = m_wholeSite != 0;
+    QString question;
+    if (wholeSite) {
+        // Named as the "no web pages" message names it: the root keeps its separator.
+        std::string folder = FolderOfPathNoSlash(fileName);
+        if (folder.empty())
+            folder = FolderOfPath(fileName);
+        question = QStringLiteral("Undo every change Linkveil made to the web site in the folder\n\n%1\n\n"
+                                  "and put the links of all its pages back as they were?")
+                       .arg(QFile::decodeName(QByteArray::fromStdString(folder)));
+    } else {
+        question = QStringLiteral("Undo every change Linkveil made to the web page\n\n%1\n\n"
+                                  "and put its links back as they were?")
+                       .arg(m_fileName);
+    }
+    // The selection is not stored: FileName and WholeSite belong to the last Update.
+    if (MessageBox::show(this, MessageBox::Kind::Question, question) != QMessageBox::Yes)
+        return;
+    RunUndo(fileName, wholeSite, reporter);
+}
+
+void CLinkMaskDlg::RunUndo(const std::string& fileName, bool wholeSite, Reporter& reporter)
+{
+    runCore(fileName, wholeSite, UndoOptionsFor(m_linkOptions), reporter,
+            "There is not enough memory to undo the changes.", "Undoing the changes stopped: ");
+}
+
+void CLinkMaskDlg::runCore(const std::string& fileName, bool wholeSite, const UpdateOptions& options,
+                           Reporter& reporter, const char* outOfMemoryText, const char* failedText)
+{
     WaitCursor wait;
     // Nothing may unwind through Qt's event loop: a failure the core did not report
     // itself ends the run here, with a message.
     try {
-        m_updateRunner(QFile::encodeName(m_fileName).toStdString(), m_wholeSite != 0, reporter);
+        m_updateRunner(fileName, wholeSite, options, reporter);
     } catch (const std::bad_alloc&) {
-        reporter.error("There is not enough memory to complete the update.");
+        reporter.error(outOfMemoryText);
     } catch (const std::exception& failure) {
-        reporter.error(std::string("The update stopped: ") + failure.what());
+        reporter.error(failedText + std::string(failure.what()));
     }
 }
 

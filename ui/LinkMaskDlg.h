@@ -1,12 +1,16 @@
 #pragma once
 // The program's one window: banners, Help, Select File, the whole-site box and Update.
 
+#include "ui/LinkOptions.h"
+
 #include <QDialog>
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -18,16 +22,33 @@ class CBitmapButton;
 class CPathLabel;
 class Reporter;
 class UrlOpener;
+struct UpdateOptions;
 
 class CLinkMaskDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The system-menu command of the About entry; its low four bits are the system's.
-    static constexpr unsigned int IDM_ABOUTBOX = 16;
+    // System-menu commands. The system keeps the low four bits of a command for itself and
+    // the dialog compares commands with them cleared (AND 0xFFF0), so every entry needs a
+    // multiple of 16 of its own, below the system's range from 0xF000: the next ones after
+    // the About entry's 16.
+    static constexpr unsigned int IDM_ABOUTBOX = 0x0010;
+    static constexpr unsigned int IDM_OPTIONS = 0x0020;
+    static constexpr unsigned int IDM_UNDO = 0x0030;
 
-    using UpdateRunner = std::function<void(const std::string& fileName, bool wholeSite, Reporter& reporter)>;
+    // One entry the dialog adds to its menus; a command of 0 is a separator.
+    struct MenuEntry
+    {
+        unsigned int commandId;
+        const char* text;
+    };
+    // Appended to the system menu, in this order; the context menu shows them from the second on.
+    static const std::vector<MenuEntry>& menuEntries();
+
+    // The Update core; tests replace it to watch the run from inside.
+    using UpdateRunner = std::function<void(const std::string& fileName, bool wholeSite,
+                                            const UpdateOptions& options, Reporter& reporter)>;
 
     explicit CLinkMaskDlg(QWidget* parent = nullptr);
     ~CLinkMaskDlg() override;
@@ -38,6 +59,8 @@ public:
     // Initialisation; the terms prompt runs here while they are not accepted.
     void OnInitDialog();
     bool termsRefused() const { return m_termsRefused; }
+    // The link options Update uses, as read at initialisation and set with Options.
+    const LinkOptions& linkOptions() const { return m_linkOptions; }
 
     // Handles a system-menu command; true when it was ours.
     bool OnSysCommand(unsigned int commandId);
@@ -54,6 +77,10 @@ public:
 public slots:
     void SelectPageFile();
     void RunUpdate();
+    // "Options...": the link options dialog; OK stores them for this and later runs.
+    void OnOptions();
+    // "Undo changes...": asks, naming the page or its site, then runs RunUndo.
+    void OnUndoChanges();
     // The Help button: writes the help page and its picture, and opens the page.
     void ShowHelpPage();
     // Both banners: open the partner link, with a message when no browser takes it.
@@ -71,8 +98,14 @@ private:
     void OnOK();
 
     void createControls();
-    void addAboutEntry();
+    void addMenuEntries();
     void ShowTermsPrompt();
+    // Removes what Linkveil inserted into the page or its site; the run reports its summary.
+    void RunUndo(const std::string& fileName, bool wholeSite, Reporter& reporter);
+    // Runs the core with the wait cursor; a failure it did not report itself ends the run
+    // here with a message that starts with failedText.
+    void runCore(const std::string& fileName, bool wholeSite, const UpdateOptions& options,
+                 Reporter& reporter, const char* outOfMemoryText, const char* failedText);
     // Moves values between the controls and m_fileName/m_wholeSite.
     void UpdateData(bool saveAndValidate);
 
@@ -83,7 +116,9 @@ private:
     CPathLabel* m_fileNameLabel = nullptr;
     CBannerLabel* m_topBanner = nullptr;
     CBannerLabel* m_bottomBanner = nullptr;
-    QAction* m_aboutAction = nullptr;
+    // The context menu: Options..., Undo changes..., a separator and About.
+    QList<QAction*> m_menuActions;
+    LinkOptions m_linkOptions;
     QString m_fileName;
     int m_wholeSite = 1;
     QIcon m_hIcon;

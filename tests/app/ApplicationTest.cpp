@@ -16,6 +16,7 @@ class ApplicationTest : public QObject
 private slots:
     void applicationIdentity();
     void everyWindowStartsInTheDialogFont();
+    void dialogButtonsCarryNoStockPictures();
 };
 
 void ApplicationTest::applicationIdentity()
@@ -32,6 +33,31 @@ void ApplicationTest::everyWindowStartsInTheDialogFont()
     QCOMPARE(QFontInfo(QApplication::font()).family(), QFontInfo(DialogFont()).family());
     QCOMPARE(QApplication::font().pixelSize(), DialogFont().pixelSize());
     QCOMPARE(QApplication::font().pointSize(), DialogFont().pointSize());
+}
+
+// A theme whose dialog buttons carry pictures, as desktop themes on X11 have; offscreen has
+// none, so the override is checked against one that does.
+class PicturedButtonsStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+void ApplicationTest::dialogButtonsCarryNoStockPictures()
+{
+    QVERIFY(qobject_cast<CPlainButtonsStyle*>(QApplication::style()) != nullptr);
+    auto* pictured = new PicturedButtonsStyle;
+    QCOMPARE(pictured->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 1);
+    CPlainButtonsStyle plain(pictured); // takes the base style over
+    QCOMPARE(plain.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+    QCOMPARE(plain.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons),
+             QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons));
 }
 
 LINKVEIL_QTEST_MAIN(ApplicationTest)

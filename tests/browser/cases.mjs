@@ -10,7 +10,8 @@
 //   hover    the address the browser shows while the pointer is over the link
 //   status   what window.status reads after the mouse-over (scripts on); omit to not check
 //   shop     the one request the shop must record for every way of following ("METHOD URL")
-//   ways     how the link is followed (keys of `ways` in measure.mjs)
+//   ways     how the link is followed (keys of `ways` in measure.mjs; a way only some
+//            browsers can take is passed over in the others)
 //
 // Placeholders in the expectations: {{SHOP}} the shop's origin (http://127.0.0.1:PORT),
 // {{DIR}} the address of the folder the row's page is served from (no trailing slash).
@@ -20,7 +21,18 @@
 const statusHandlers = (short) =>
     ` onMouseOver="window.status='${short}';return true;" onMouseOut="window.status=' ';return true;"`;
 
+// What --short-links puts before them: the full address, and the handlers that put it back.
+const shortBlock = (full, quote = '"') =>
+    ` data-lv-href=${quote}${full}${quote}` +
+    ` onMouseDown="var a=this;a.lvShort=a.lvShort||a.getAttribute('href');a.href=a.dataset.lvHref;` +
+    `if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})"` +
+    ` onMouseUp="onmousedown(event)" onClick="onmousedown(event)"` +
+    ` onContextMenu="onmousedown(event)"`;
+
 const everyWay = ['left', 'middle', 'ctrl', 'enter', 'noscript'];
+// Short links need scripts: every way but the scripts-off one, the context menu, and a drag
+// (Chromium), which only mouse down can serve.
+const shortWays = ['left', 'middle', 'ctrl', 'enter', 'context', 'drag'];
 
 export const cases = [
     {
@@ -66,6 +78,96 @@ export const cases = [
         status: 'go.php',
         shop: 'GET {{DIR}}/go.php?id=7&ref=42',
         ways: everyWay,
+    },
+    {
+        name: 'short links, absolute address in double quotes',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#double',
+        processed: `<a id="double" href="{{SHOP}}"${shortBlock('{{SHOP}}/item.php?id=7&ref=42')}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: shortWays,
+    },
+    {
+        name: 'short links, single quotes and an entity',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#entity',
+        processed: `<a id="entity" href='{{SHOP}}'${shortBlock('{{SHOP}}/item.php?id=7&amp;ref=42', "'")}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: shortWays,
+    },
+    {
+        name: 'short links, unquoted address',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#unquoted',
+        processed: `<a id="unquoted" href={{SHOP}}${shortBlock('{{SHOP}}/item.php?id=7&ref=42', '')}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: shortWays,
+    },
+    {
+        name: 'short links, relative address of the site',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#relative',
+        processed: `<a id="relative" href="go.php"${shortBlock('go.php?id=7&ref=42')}${statusHandlers('go.php')}>`,
+        hover: '{{DIR}}/go.php',
+        status: 'go.php',
+        shop: 'GET {{DIR}}/go.php?id=7&ref=42',
+        ways: shortWays,
+    },
+    // The trade-off, measured: with scripts off nothing puts the full address back.
+    {
+        name: 'short links, scripts off',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#double',
+        processed: `<a id="double" href="{{SHOP}}"${shortBlock('{{SHOP}}/item.php?id=7&ref=42')}`,
+        hover: '{{SHOP}}/',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/',
+        ways: ['noscript'],
+    },
+    // A link with its own click handler keeps its href: handlers only.
+    {
+        name: 'short links, a link with its own click handler',
+        fixture: 'shop-links.html',
+        options: ['--short-links'],
+        link: '#own',
+        processed: `<a id="own" href="{{SHOP}}/item.php?id=7&ref=42" onclick="this.dataset.seen='yes'"${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/item.php?id=7&ref=42',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: ['left', 'middle', 'enter'],
+    },
+    {
+        name: 'sponsored, rel added',
+        fixture: 'shop-links.html',
+        options: ['--sponsored'],
+        link: '#double',
+        processed: `<a id="double" href="{{SHOP}}/item.php?id=7&ref=42" rel="sponsored" data-lv-rel="added"${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/item.php?id=7&ref=42',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: [...everyWay, 'context', 'drag'],
+    },
+    {
+        name: 'sponsored with short links, rel merged',
+        fixture: 'shop-links.html',
+        options: ['--sponsored', '--short-links'],
+        link: '#nofollow',
+        processed: `<a id="nofollow" href="{{SHOP}}" rel="nofollow sponsored" data-lv-rel="merged"${shortBlock('{{SHOP}}/item.php?id=7&ref=42')}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{SHOP}}/',
+        status: '{{SHOP}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: shortWays,
     },
     // The harness itself: a hand-written page whose link shows one address and leads to
     // another shows that hover and each way of following are measured apart, and that a

@@ -21,7 +21,7 @@ async function until(what, condition, timeout = stepTimeout) {
 }
 
 // The ways of following a link. `tab` says where the shop opens: in the same tab (then Back
-// must return to the page) or in a new one (then the page must stay as it was).
+// must return to the page), in a new one (then the page must stay as it was), or nowhere.
 export const ways = {
     left: {
         label: 'left click',
@@ -58,6 +58,34 @@ export const ways = {
         tab: 'same',
         scriptsOff: true,
         act: (page, at) => page.mouse.click(at.x, at.y),
+    },
+    // The link dragged out of the page (to the tab strip, another window, a bookmark): the
+    // address it carries. Chromium's protocol hands over the drag's data instead of
+    // dropping it anywhere; Firefox's has no such step.
+    drag: {
+        label: 'dragged out of the page',
+        tab: 'drag',
+        browsers: ['chromium'],
+        act: async (page, at) => {
+            await page.setDragInterception(true);
+            try {
+                const data = await page.mouse.drag(at, { x: at.x + 300, y: at.y + 200 });
+                return data?.items?.find((item) => item.mimeType === 'text/uri-list')?.data ?? null;
+            } finally {
+                await page.mouse.up().catch(() => {});
+                await page.setDragInterception(false).catch(() => {});
+            }
+        },
+    },
+    // Not a way of following: the context menu opened over the link and dismissed. The
+    // page must stay, the shop hear nothing, and the link show what it showed before.
+    context: {
+        label: 'context menu, dismissed with Escape',
+        tab: 'none',
+        act: async (page, at) => {
+            await page.mouse.click(at.x, at.y, { button: 'right' });
+            await page.keyboard.press('Escape');
+        },
     },
 };
 
@@ -144,7 +172,32 @@ export async function follow({ browser, scriptsOffPerTab = true, servers, pageUr
 
         mark = servers.requests.length;
         const tabsBefore = new Set(await browser.pages());
-        await way.act(page, before.at, selector);
+        const acted = await way.act(page, before.at, selector);
+
+        if (way.tab === 'drag') {
+            const address = expected.shop.replace(/^GET /, '');
+            result.dragged = acted;
+            result.requests = servers.requests.slice(mark).map(describeRequest);
+            result.back = 'stayed on the page';
+            if (acted !== address)
+                problem(`the link was dragged as ${acted}, expected ${address}`);
+            return result;
+        }
+
+        if (way.tab === 'none') {
+            const after = await hover(page, selector);
+            result.hoverAfter = after.href;
+            result.requests = servers.requests.slice(mark).map(describeRequest);
+            result.back = 'stayed on the page';
+            if (result.requests.length)
+                problem(`the shop recorded ${result.requests.join(', ')}; expected nothing`);
+            const shown = await shownAddress(page);
+            if (shown !== pageUrl)
+                problem(`the page's tab moved to ${shown}`);
+            if (after.href !== result.hover)
+                problem(`hovering again showed ${after.href}, before it showed ${result.hover}`);
+            return result;
+        }
 
         const navigations = () => servers.requests.slice(mark).filter((r) => !isSpeculative(r));
         const first = await until('the shop to be reached', () => navigations()[0]);

@@ -118,6 +118,8 @@ async function runBrowser(puppeteer, kind, prepared, servers) {
             const results = [];
             for (const name of item.row.ways) {
                 const way = ways[name];
+                if (way.browsers && !way.browsers.includes(kind))
+                    continue;
                 results.push(
                     await follow({
                         browser: await instanceFor(way),
@@ -156,6 +158,8 @@ function print(report) {
             console.log(`  ${ok ? 'ok  ' : 'FAIL'} ${r.way}`);
             console.log(`       hover ${r.hover ?? '-'} (window.status ${JSON.stringify(r.status ?? null)})`);
             console.log(`       shop recorded ${r.requests?.length ? r.requests.join(', ') : 'nothing'}`);
+            if (r.dragged !== undefined)
+                console.log(`       dragged as ${r.dragged}`);
             if (r.speculative?.length)
                 console.log(`       speculative, not counted: ${r.speculative.join(', ')}`);
             console.log(`       back ${r.back ?? '-'}; hover again ${r.hoverAfter ?? '-'}`);

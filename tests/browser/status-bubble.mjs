@@ -4,12 +4,15 @@
 // Run it through status-bubble.sh, which starts the X server.
 //
 // Usage: node status-bubble.mjs [--browser chromium|firefox] [--link SELECTOR]
-//            [--pref NAME=VALUE]... [--same-as OTHER-PAGE] PAGE OUT.png
+//            [--pref NAME=VALUE]... [--same-as OTHER-PAGE] [--context-menu] PAGE OUT.png
 // The page is served from its folder on 127.0.0.1. Prints what it measured as JSON: the
 // link's resolved address, what window.status read, where the bubble is drawn, and whether it
 // appeared (its corner of the screen changed when the pointer came over the link). With
 // --same-as, the same link of OTHER-PAGE is hovered too and `sameBubble` says whether the
-// bubble's corner of the screen was identical, pixel for pixel.
+// bubble's corner of the screen was identical, pixel for pixel. With --context-menu, the
+// browser's own context menu is first opened over the link with a real right click,
+// photographed (OUT-menu.png) and dismissed with Escape; `contextMenu` reports the link's
+// href while it was open and after.
 // Exit status: 0 measured (the bubble appeared), 1 it did not or something failed, 2 usage.
 
 import { execFileSync } from 'node:child_process';
@@ -24,12 +27,12 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 function usage(message) {
     console.error(`status-bubble.mjs: ${message}`);
     console.error(
-        'Usage: node status-bubble.mjs [--browser chromium|firefox] [--link SELECTOR] [--pref NAME=VALUE]... [--same-as OTHER-PAGE] PAGE OUT.png',
+        'Usage: node status-bubble.mjs [--browser chromium|firefox] [--link SELECTOR] [--pref NAME=VALUE]... [--same-as OTHER-PAGE] [--context-menu] PAGE OUT.png',
     );
     process.exit(2);
 }
 
-const options = { browser: 'chromium', link: 'a[href]', prefs: {}, sameAs: null, files: [] };
+const options = { browser: 'chromium', link: 'a[href]', prefs: {}, sameAs: null, contextMenu: false, files: [] };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; ++i) {
     const value = () => argv[++i] ?? usage(`${argv[i - 1]} needs a value`);
@@ -37,6 +40,7 @@ for (let i = 0; i < argv.length; ++i) {
     case '--browser': options.browser = value(); break;
     case '--link': options.link = value(); break;
     case '--same-as': options.sameAs = value(); break;
+    case '--context-menu': options.contextMenu = true; break;
     case '--pref': {
         const [name, ...rest] = value().split('=');
         const text = rest.join('=');
@@ -96,6 +100,55 @@ if (options.browser === 'firefox') {
     launchOptions.ignoreDefaultArgs = ['--enable-automation'];
 }
 
+// Opens the browser's context menu over the link with a real right click, photographs it and
+// dismisses it with Escape. The link's href attribute is read while the menu is open and
+// after it is gone.
+async function openAndDismissMenu(page, at, shot) {
+    await page.evaluate(() => {
+        window.lvMenus = 0;
+        addEventListener('contextmenu', () => ++window.lvMenus);
+    });
+    const readHref = () => page.evaluate((s) => document.querySelector(s).getAttribute('href'), options.link);
+    // A part of the screen the menu covers (it opens at the pointer, down and to the right)
+    // and the page's links do not.
+    const region = { x: at.x + 150, y: at.y + 10, width: 100, height: 150 };
+    // The bubble's corner with the pointer away from every link, to wait for at the end.
+    const corner = bubbleCorner(at.viewport);
+    const noBubble = grab(corner);
+    execFileSync('xdotool', ['mousemove', String(at.x), String(at.y)]);
+    await sleep(300);
+    const before = grab(region);
+    // Pressed and released as a hand does: the button comes up once the menu is there.
+    execFileSync('xdotool', ['mousedown', '3']);
+    for (let tries = 0; tries < 100 && !(await page.evaluate(() => window.lvMenus)); ++tries)
+        await sleep(50);
+    const eventFired = (await page.evaluate(() => window.lvMenus)) > 0;
+    const menuShown = (await settledChange(region, before)) !== null;
+    execFileSync('xdotool', ['mouseup', '3']);
+    await sleep(200);
+    const hrefWhileOpen = await readHref();
+    if (shot)
+        execFileSync('import', ['-silent', '-window', 'root', shot]);
+    execFileSync('xdotool', ['key', 'Escape']);
+    let closed = false;
+    for (let tries = 0; tries < 100 && !closed; ++tries) {
+        await sleep(50);
+        closed = grab(region).equals(before);
+    }
+    const hrefAfter = await readHref();
+    // Away from the link until its bubble is gone (Firefox lets it fade), so the hover that
+    // follows shows it afresh.
+    execFileSync('xdotool', ['mousemove', '0', '0']);
+    for (let tries = 0; tries < 100 && !grab(corner).equals(noBubble); ++tries)
+        await sleep(100);
+    return { eventFired, menuShown, closed, hrefWhileOpen, hrefAfter };
+}
+
+// Where the bubble is drawn: the bottom left of the page's viewport.
+function bubbleCorner(v) {
+    return { x: v.x, y: v.y + v.height - 40, width: Math.min(v.width, 700), height: 40 };
+}
+
 async function hoverAndShoot(browser, page, file, shot) {
     const served = await startServers(path.dirname(file));
     try {
@@ -126,6 +179,9 @@ async function hoverAndShoot(browser, page, file, shot) {
         let geometry = await locate();
         if (!geometry)
             throw new Error(`the page has no ${options.link}`);
+        const contextMenu = shot && options.contextMenu
+            ? await openAndDismissMenu(page, geometry, shot.replace(/\.png$/, '') + '-menu.png')
+            : undefined;
         // The window can still be settling when the page has loaded, and the pointer's move
         // reaches the page a little later: look again until the pointer is over the link.
         let corner = null;
@@ -136,7 +192,7 @@ async function hoverAndShoot(browser, page, file, shot) {
             await sleep(200);
             geometry = await locate();
             const v = geometry.viewport;
-            corner = { x: v.x, y: v.y + v.height - 40, width: Math.min(v.width, 700), height: 40 };
+            corner = bubbleCorner(v);
             before = grab(corner);
             execFileSync('xdotool', ['mousemove', String(geometry.x), String(geometry.y)]);
             for (let looks = 0; looks < 10 && !state?.hovered; ++looks) {
@@ -149,7 +205,7 @@ async function hoverAndShoot(browser, page, file, shot) {
         const bubble = await settledChange(corner, before);
         if (shot)
             execFileSync('import', ['-silent', '-window', 'root', shot]);
-        return { page: address, hover: state.href, status: state.status, corner, appeared: bubble !== null, bubble };
+        return { page: address, hover: state.href, status: state.status, corner, appeared: bubble !== null, bubble, contextMenu };
     } finally {
         await served.close();
     }
@@ -171,6 +227,7 @@ try {
         bubbleCorner: measured.corner,
         bubbleAppeared: measured.appeared,
         screenshot: outPath,
+        contextMenu: measured.contextMenu,
     };
     if (options.sameAs) {
         const other = await hoverAndShoot(browser, page, path.resolve(options.sameAs), null);

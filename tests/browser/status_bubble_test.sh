@@ -2,11 +2,19 @@
 # What a browser itself shows for a link of a page processed by the real linkveil-cli: the
 # fixture's first link, hovered with the X pointer in a browser window, photographed, and
 # compared with the same link in an unprocessed copy of the page.
-# Usage: status_bubble_test.sh <linkveil-cli> <folder for the screenshots> <chromium|firefox>
-#            <name> <expected hover address> <same|different> [linkveil-cli options...]
+# Usage: status_bubble_test.sh [--context-menu] <linkveil-cli> <folder for the screenshots>
+#            <chromium|firefox> <name> <expected hover address> <same|different>
+#            [linkveil-cli options...]
 # "same": the bubble must look exactly as it does over the unprocessed link; "different": not.
+# --context-menu: the browser's context menu is opened over the link with a real right click
+# and dismissed with Escape first, so the hover address is the one shown after it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+menu=()
+if [ "${1:-}" = --context-menu ]; then
+    menu=(--context-menu)
+    shift
+fi
 cli=$1 shots=$2 browser=$3 name=$4 hover=$5 bubble=$6
 shift 6
 mkdir -p "$shots"
@@ -27,14 +35,14 @@ cmp -s "$work/plain/index.html" "$work/processed/index.html" && fail "linkveil-c
 shot="$shots/status-bubble-$browser-$name.png"
 status=0
 "$here/status-bubble.sh" --browser "$browser" --link '#double' --same-as "$work/plain/index.html" \
-    "$work/processed/index.html" "$shot" >"$work/report.json" || status=$?
+    ${menu[@]+"${menu[@]}"} "$work/processed/index.html" "$shot" >"$work/report.json" || status=$?
 cat "$work/report.json"
 [ "$status" -ne 77 ] || exit 77
 [ "$status" -eq 0 ] || fail "no status bubble appeared over the link (screen in $shot)"
 
 # The report's fields, checked with the Node.js the measurement ran on.
-node - "$work/report.json" "$hover" "$bubble" <<'JS' || fail "see above; the screen is in $shot"
-const [file, hover, bubble] = process.argv.slice(2);
+node - "$work/report.json" "$hover" "$bubble" "${#menu[@]}" <<'JS' || fail "see above; the screen is in $shot"
+const [file, hover, bubble, menu] = process.argv.slice(2);
 const report = JSON.parse(require('fs').readFileSync(file, 'utf8'));
 const problems = [];
 if (report.hover !== hover)
@@ -43,6 +51,9 @@ if (!report.other?.bubbleAppeared)
     problems.push('no bubble appeared over the unprocessed link');
 if (report.sameBubble !== (bubble === 'same'))
     problems.push(`the bubble looks ${report.sameBubble ? 'the same as' : 'different from'} the unprocessed link's, expected ${bubble}`);
+const m = report.contextMenu;
+if (menu !== '0' && !(m?.eventFired && m.menuShown && m.closed))
+    problems.push(`the context menu did not open and close over the link: ${JSON.stringify(m)}`);
 for (const p of problems)
     console.error(`FAIL: ${p}`);
 process.exit(problems.length ? 1 : 0);

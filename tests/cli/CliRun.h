@@ -45,6 +45,21 @@ enum class CliStdout {
     BrokenPipeIgnored, // the same with SIGPIPE ignored, so writes fail with EPIPE
 };
 
+// Text with every "/" as the system's separator and every "{}" replaced by a folder (a test
+// tree's root), for arguments and expected output.
+inline std::string FillFolder(std::string text, const std::string& folder)
+{
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+#endif
+    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
+        text.replace(at, 2, folder);
+    return text;
+}
+
 #ifdef _WIN32
 
 // One argument as the C run-time of the child splits its command line: in quotes, with

@@ -62,6 +62,9 @@ void PrintTo(const UsageCase& row, std::ostream* os)
     *os << row.name;
 }
 
+const std::string kNotAFolderName
+    = "Option '--redirect-folder' needs one folder name (not empty, no '/' or '\\', not '.' or '..'), not '";
+
 class CliUsage : public ::testing::TestWithParam<UsageCase>
 {
 };
@@ -78,58 +81,89 @@ TEST_P(CliUsage, ExitsWithTwoAndTheUsageOnStandardError)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
     ::testing::Values(
-        UsageCase{"NoPage", {}, "Missing PAGE."},
-        UsageCase{"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
-        UsageCase{"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
-        UsageCase{"EmptyPage", {""}, "PAGE is empty."},
-        UsageCase{"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
-        UsageCase{"QuietWithVerbose",
-                  {"--quiet", "--verbose", "a.htm"},
-                  "--quiet and --verbose cannot be used together."},
+        UsageCase {"NoPage", {}, "Missing PAGE."},
+        UsageCase {"OptionsButNoPage", {"--site", "--dry-run"}, "Missing PAGE."},
+        UsageCase {"TwoPages", {"a.htm", "b.htm"}, "Only one PAGE may be given; extra argument 'b.htm'."},
+        UsageCase {"EmptyPage", {""}, "PAGE is empty."},
+        UsageCase {"NothingAfterDoubleDash", {"--site", "--"}, "Missing PAGE."},
+        UsageCase {"QuietWithVerbose",
+                   {"--quiet", "--verbose", "a.htm"},
+                   "--quiet and --verbose cannot be used together."},
         // Unknown options are named as they were typed, dashes and all.
-        UsageCase{"UnknownOption", {"--recursive", "a.htm"}, "Unknown option '--recursive'."},
-        UsageCase{"UnknownShortOption", {"-s", "a.htm"}, "Unknown option '-s'."},
-        UsageCase{"ShortVIsNoVerbose", {"-v", "a.htm"}, "Unknown option '-v'."},
-        UsageCase{"UnknownOptionWithValue", {"--colour=never", "a.htm"}, "Unknown option '--colour=never'."},
-        UsageCase{"ThreeDashes", {"---site", "a.htm"}, "Unknown option '---site'."},
-        UsageCase{"UnknownOptionBeforeHelp", {"--help", "--bogus"}, "Unknown option '--bogus'."},
+        UsageCase {"UnknownOption", {"--recursive", "a.htm"}, "Unknown option '--recursive'."},
+        UsageCase {"UnknownShortOption", {"-s", "a.htm"}, "Unknown option '-s'."},
+        UsageCase {"ShortVIsNoVerbose", {"-v", "a.htm"}, "Unknown option '-v'."},
+        UsageCase {"UnknownOptionWithValue", {"--colour=never", "a.htm"}, "Unknown option '--colour=never'."},
+        UsageCase {"ThreeDashes", {"---site", "a.htm"}, "Unknown option '---site'."},
+        UsageCase {"UnknownOptionBeforeHelp", {"--help", "--bogus"}, "Unknown option '--bogus'."},
         // A leading-dash name is one unknown option, never a group of short ones or a number.
-        UsageCase{"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option '-dash.htm'."},
-        UsageCase{"LeadingDashPageStartingWithH", {"-help.htm"}, "Unknown option '-help.htm'."},
-        UsageCase{"ShortHelpWithLettersAfterIt", {"-hv", "a.htm"}, "Unknown option '-hv'."},
-        UsageCase{"LeadingDashDigit", {"-5.htm"}, "Unknown option '-5.htm'."},
-        UsageCase{"FlagGivenAValue", {"--site=yes", "a.htm"}, "Option '--site' takes no value."},
-        UsageCase{"MaxItemsWithoutValue", {"a.htm", "--max-items"}, "Option '--max-items' needs a value."},
-        UsageCase{"MaxItemsZero",
-                  {"--max-items", "0", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '0'."},
-        UsageCase{"MaxItemsNegative",
-                  {"--max-items", "-3", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '-3'."},
-        UsageCase{"MaxItemsNotANumber",
-                  {"--max-items=ten", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'ten'."},
-        UsageCase{"MaxItemsEmpty",
-                  {"--max-items=", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not ''."},
-        UsageCase{"MaxItemsTrailingLetters",
-                  {"--max-items", "12k", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '12k'."},
-        UsageCase{"MaxItemsTooLarge",
-                  {"--max-items", "2147483648", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not '2147483648'."},
-        UsageCase{"MaxItemsBadValueBeforeHelp",
-                  {"--max-items", "x", "--help"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
-        UsageCase{"MaxItemsEachValueChecked",
-                  {"--max-items", "x", "--max-items", "5", "a.htm"},
-                  "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"LeadingDashPageWithoutDoubleDash", {"-dash.htm"}, "Unknown option '-dash.htm'."},
+        UsageCase {"LeadingDashPageStartingWithH", {"-help.htm"}, "Unknown option '-help.htm'."},
+        UsageCase {"ShortHelpWithLettersAfterIt", {"-hv", "a.htm"}, "Unknown option '-hv'."},
+        UsageCase {"LeadingDashDigit", {"-5.htm"}, "Unknown option '-5.htm'."},
+        UsageCase {"FlagGivenAValue", {"--site=yes", "a.htm"}, "Option '--site' takes no value."},
+        UsageCase {"ShortLinksGivenAValue",
+                   {"--short-links=yes", "a.htm"},
+                   "Option '--short-links' takes no value."},
+        UsageCase {"SponsoredMisspelt", {"--sponsor", "a.htm"}, "Unknown option '--sponsor'."},
+        UsageCase {"MaxItemsWithoutValue", {"a.htm", "--max-items"}, "Option '--max-items' needs a value."},
+        UsageCase {"MaxItemsZero",
+                   {"--max-items", "0", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '0'."},
+        UsageCase {"MaxItemsNegative",
+                   {"--max-items", "-3", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '-3'."},
+        UsageCase {"MaxItemsNotANumber",
+                   {"--max-items=ten", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'ten'."},
+        UsageCase {"MaxItemsEmpty",
+                   {"--max-items=", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not ''."},
+        UsageCase {"MaxItemsTrailingLetters",
+                   {"--max-items", "12k", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '12k'."},
+        UsageCase {"MaxItemsTooLarge",
+                   {"--max-items", "2147483648", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not '2147483648'."},
+        UsageCase {"MaxItemsBadValueBeforeHelp",
+                   {"--max-items", "x", "--help"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"MaxItemsEachValueChecked",
+                   {"--max-items", "x", "--max-items", "5", "a.htm"},
+                   "Option '--max-items' needs a whole number from 1 to 2147483647, not 'x'."},
+        UsageCase {"RedirectFolderWithoutValue",
+                  {"a.htm", "--redirect-folder"},
+                  "Option '--redirect-folder' needs a value."},
+        UsageCase {"RedirectFolderEmpty",
+                  {"--redirect-folder=", "a.htm"},
+                  kNotAFolderName + "'."},
+        UsageCase {"RedirectFolderWithSlash",
+                  {"--redirect-folder", "out/go", "a.htm"},
+                  kNotAFolderName + "out/go'."},
+        UsageCase {"RedirectFolderWithBackslash",
+                  {"--redirect-folder", "out\\go", "a.htm"},
+                  kNotAFolderName + "out\\go'."},
+        UsageCase {"RedirectFolderDot",
+                  {"--redirect-folder=.", "a.htm"},
+                  kNotAFolderName + ".'."},
+        UsageCase {"RedirectFolderDotDot",
+                  {"--redirect-folder", "..", "a.htm"},
+                  kNotAFolderName + "..'."},
+        UsageCase {"RedirectFolderNamedByItsBytes",
+                  {"--redirect-folder", "a/\x1B[2J", "a.htm"},
+                  kNotAFolderName + "a/\\x1B[2J'."},
+        UsageCase {"RedirectRulesWithoutFolder",
+                  {"--redirect-rules", "a.htm"},
+                  "--redirect-rules needs --redirect-folder."},
+        UsageCase {"RedirectRulesGivenAValue",
+                  {"--redirect-rules=yes", "--redirect-folder", "go", "a.htm"},
+                  "Option '--redirect-rules' takes no value."},
         // Arguments are named by their bytes, control bytes escaped.
-        UsageCase{"ExtraArgumentNamedByItsBytes",
-                  {"a.htm", "b\xFF\n\xC3(.htm"},
-                  "Only one PAGE may be given; extra argument 'b\xFF\\n\xC3(.htm'."},
-        UsageCase{"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option '--sit\xE9'."},
-        UsageCase{"OptionWithEscapeSequence", {"--\x1B[2Jx", "a.htm"}, "Unknown option '--\\x1B[2Jx'."}),
+        UsageCase {"ExtraArgumentNamedByItsBytes",
+                   {"a.htm", "b\xFF\n\xC3(.htm"},
+                   "Only one PAGE may be given; extra argument 'b\xFF\\n\xC3(.htm'."},
+        UsageCase {"UndecodableOptionNamedByItsBytes", {"--sit\xE9", "a.htm"}, "Unknown option '--sit\xE9'."},
+        UsageCase {"OptionWithEscapeSequence", {"--\x1B[2Jx", "a.htm"}, "Unknown option '--\\x1B[2Jx'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
@@ -140,33 +174,47 @@ const std::string kHelp = "Usage: linkveil-cli [OPTION]... PAGE\n"
                           "in it changed. Messages go to standard error, the summary to standard output.\n"
                           "\n"
                           "Options:\n"
-                          "  --site         Process the entire web site of PAGE's folder.\n"
-                          "  --dry-run      Write no page; report what would change.\n"
-                          "  --verbose      Print each page checked with its number of updates.\n"
-                          "  --quiet        Print nothing but error messages.\n"
-                          "  --max-items N  Let a site run list up to N files and folders (default 2000); a\n"
-                          "                 larger site stops the run with a message.\n"
-                          "  -h, --help     Show this help and exit.\n"
-                          "  --version      Show the version and exit.\n"
+                          "  --site                  Process the entire web site of PAGE's folder.\n"
+                          "  --dry-run               Write no page; report what would change.\n"
+                          "  --verbose               Print each page checked with its number of updates.\n"
+                          "  --quiet                 Print nothing but error messages.\n"
+                          "  --max-items N           Let a site run list up to N files and folders (default\n"
+                          "                          2000); a larger site stops the run with a message.\n"
+                          "  --short-links           Make each link's href its short address; its inline\n"
+                          "                          handlers put the full address back when the link is\n"
+                          "                          used. With scripts off the link leads to the short\n"
+                          "                          address.\n"
+                          "  --sponsored             Add \"sponsored\" to the rel of each link.\n"
+                          "  --redirect-folder NAME  Lead each absolute affiliate link (http:, https:, //)\n"
+                          "                          to a redirect page in the folder NAME of PAGE's\n"
+                          "                          folder, written there with a map of them; a site run\n"
+                          "                          never enters that folder.\n"
+                          "  --redirect-rules        With --redirect-folder: also write the redirects as\n"
+                          "                          rules into the _redirects and .htaccess files of\n"
+                          "                          PAGE's folder.\n"
+                          "  -h, --help              Show this help and exit.\n"
+                          "  --version               Show the version and exit.\n"
                           "\n"
                           "Arguments:\n"
-                          "  PAGE           The page file to rewrite; with --site, any file in the site's\n"
-                          "                 top folder, or that folder itself. Put -- before a PAGE that\n"
-                          "                 starts with -.\n"
+                          "  PAGE                    The page file to rewrite; with --site, any file in the\n"
+                          "                          site's top folder, or that folder itself. Put --\n"
+                          "                          before a PAGE that starts with -.\n"
                           "\n"
                           "Exit status:\n"
                           "  0  the run completed; its summary went to standard output\n"
-                          "  1  the run ended on a failure (a page could not be read or written, the site\n"
-                          "     could not be listed, holds more than --max-items items or no page, or the\n"
-                          "     output could not be written); the message went to standard error\n"
-                          "  2  usage error: missing or extra argument, unknown option or a bad value, or\n"
-                          "     --quiet with --verbose\n"
+                          "  1  the run ended on a failure (a page or a redirect file could not be read or\n"
+                          "     written, the site could not be listed, holds more than --max-items items or\n"
+                          "     no page, or the output could not be written); the message went to standard\n"
+                          "     error\n"
+                          "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
+                          "     --quiet with --verbose, or --redirect-rules without --redirect-folder\n"
                           "\n"
                           "Examples:\n"
-                          "  linkveil-cli site/index.html                   # one page\n"
-                          "  linkveil-cli --site site/index.html            # the whole site\n"
-                          "  linkveil-cli --site --dry-run --verbose site/  # what would change\n"
-                          "  linkveil-cli --site --max-items 50000 site/    # a site of up to 50,000 items\n";
+                          "  linkveil-cli site/index.html                    # one page\n"
+                          "  linkveil-cli --site site/index.html             # the whole site\n"
+                          "  linkveil-cli --site --dry-run --verbose site/   # what would change\n"
+                          "  linkveil-cli --site --max-items 50000 site/     # a site of up to 50,000 items\n"
+                          "  linkveil-cli --site --redirect-folder go site/  # redirect pages in site/go/\n";
 
 // Help is complete whichever way it is asked for, and wins over a PAGE or other options.
 TEST(Cli, HelpListsOptionsAndExitStatus)
@@ -219,12 +267,9 @@ class CliRuns : public ::testing::TestWithParam<RunCase>
 {
 };
 
-// The tree's folder in place of "{}", and the platform's separator in place of "/".
-std::string Fill(std::string text, const TempTree& tree)
+std::string Fill(const std::string& text, const TempTree& tree)
 {
-    for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
-        text.replace(at, 2, tree.root());
-    return TempTree::Native(text);
+    return testing::FillFolder(text, tree.root());
 }
 
 TEST_P(CliRuns, PrintAndWriteWhatTheyShould)
@@ -465,6 +510,105 @@ INSTANTIATE_TEST_SUITE_P(
                               CliStdout::BrokenPipeIgnored}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The link modes reach the pages: each row runs the program one or more times on the small
+// site and names what a page must then hold (the engine's tables pin every byte).
+struct ModeRun
+{
+    const char* name;
+    std::vector<std::vector<std::string>> runs; // "{}" is the tree's folder
+    std::string lastOut; // what the last run printed
+    std::string page; // the page looked at
+    std::vector<std::string> holds; // texts it must hold
+    std::vector<std::string> lacks; // and must not
+};
+
+void PrintTo(const ModeRun& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CliModes : public ::testing::TestWithParam<ModeRun>
+{
+};
+
+TEST_P(CliModes, ReachThePages)
+{
+    const ModeRun& c = GetParam();
+    TempTree tree;
+    MakeSite(tree);
+    CliRun run;
+    for (const std::vector<std::string>& runArguments : c.runs) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : runArguments)
+            arguments.push_back(Fill(argument, tree));
+        run = RunCli(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(run.out, Fill(c.lastOut, tree));
+    const std::string page = tree.read(c.page);
+    for (const std::string& text : c.holds)
+        EXPECT_NE(page.find(text), std::string::npos) << c.page << " lacks " << text << ":\n" << page;
+    for (const std::string& text : c.lacks)
+        EXPECT_EQ(page.find(text), std::string::npos) << c.page << " holds " << text << ":\n" << page;
+}
+
+const std::string kShortStart
+    = "<a href=\"http://shop.example\" data-lv-href=\"http://shop.example/buy.php?id=0\" "
+      "onMouseDown=\"";
+const std::string kSponsoredStart
+    = "<a href=\"http://shop.example/buy.php?id=1\" rel=\"sponsored\" data-lv-rel=\"added\" onMouseOver=\"";
+const std::string kBothStart = "<a href=\"http://shop.example\" rel=\"sponsored\" data-lv-rel=\"added\" "
+                               "data-lv-href=\"http://shop.example/buy.php?id=0\" onMouseDown=\"";
+const std::string kHandlersEnd = "onMouseOut=\"window.status=' ';return true;\">Buy</a>";
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliModes,
+                         ::testing::Values(ModeRun {"ShortLinks",
+                                                    {{"--short-links", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart, kHandlersEnd},
+                                                    {"rel="}},
+                                           ModeRun {"Sponsored",
+                                                    {{"--sponsored", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kSponsoredStart, kHandlersEnd},
+                                                    {"data-lv-href"}},
+                                           ModeRun {"BothOnTheSite",
+                                                    {{"--site", "--short-links", "--sponsored", "{}"}},
+                                                    "3 web pages checked\n3 updates made\n",
+                                                    "sub/shop.php",
+                                                    {kBothStart},
+                                                    {}},
+                                           ModeRun {"AfterARunWithoutModes",
+                                                    {{"{}/index.htm"}, {"--short-links", "{}/index.htm"}},
+                                                    "2 updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart, kHandlersEnd},
+                                                    {}},
+                                           ModeRun {"SecondRunChangesNothing",
+                                                    {{"--short-links", "--sponsored", "{}/index.htm"},
+                                                     {"--sponsored", "--short-links", "{}/index.htm"}},
+                                                    "No updates made\n",
+                                                    "index.htm",
+                                                    {kBothStart},
+                                                    {"sponsored sponsored"}},
+                                           ModeRun {"OtherModeOverABlockChangesNothing",
+                                                    {{"--short-links", "{}/index.htm"},
+                                                     {"--sponsored", "{}/index.htm"}},
+                                                    "No updates made\n",
+                                                    "index.htm",
+                                                    {kShortStart},
+                                                    {"rel="}},
+                                           ModeRun {"DryRunWritesNothing",
+                                                    {{"--dry-run", "--short-links", "{}/index.htm"}},
+                                                    "{}/index.htm: 2 updates would be made\n",
+                                                    "index.htm",
+                                                    {"<a href=\"http://shop.example/buy.php?id=0\">Buy</a>"},
+                                                    {"onMouse"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Cli, SiteWithoutPagesNamesItsFolder)
 {
     TempTree tree;
@@ -490,6 +634,21 @@ TEST(Cli, BarePageNameUsesTheCurrentFolder)
     EXPECT_EQ(run.out, TempTree::Native("./about.htm: No updates made\n./index.htm: 2 updates made\n"
                                         "./sub/shop.php: 1 update made\n3 web pages checked\n3 updates made\n"));
     EXPECT_EQ(run.err, "");
+}
+
+// A PAGE written with "/" is in the folder before its last "/", on Windows too, where the
+// system takes "/" for a backslash: the run stays in sub/ and names its pages natively.
+TEST(Cli, SlashesInPageSeparateFolders)
+{
+    TempTree tree;
+    MakeSite(tree);
+
+    const CliRun run = RunCli({"--site", "--verbose", "sub/shop.php"}, tree.root());
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, TempTree::Native("sub/shop.php: 1 update made\n1 web page checked\n1 update made\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(tree.read("index.htm"), Page(2)) << "a page outside sub/ was written";
 }
 
 // Each line ends as the platform's text files do: LF, and CR LF on Windows.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # linkveil-cli.exe under Wine against the Linux build of linkveil-cli on the same small site:
 # the Windows program is given its paths with backslashes (relative, and absolute on drive
-# Z:, Wine's view of the host's file system). The pages must come out byte for byte alike,
+# Z:, Wine's view of the host's file system), and once with slashes, which Windows takes as
+# backslashes. The pages must come out byte for byte alike,
 # the printed lines alike (the Windows ones taken with LF for CR LF and / for \), and the
 # exit statuses alike, also for a missing page and a read-only page.
 # Usage: windows_parity_test.sh <linux linkveil-cli> <wine> <linkveil-cli.exe>
@@ -105,6 +106,7 @@ steps=(
     "missing page|--verbose|site/gone.htm|site\\gone.htm"
     "missing site folder|--site|site/gone/index.html|site\\gone\\index.html"
     "folder without --site||site/sub|site\\sub"
+    "page given with slashes|--site --dry-run --verbose|site/sub/shop.php|site/sub/shop.php"
 )
 for step in "${steps[@]}"; do
     IFS='|' read -r name options linux_page windows_page <<<"$step"

@@ -79,11 +79,14 @@ with_random_address() {
 
 start_x_server -noreset
 
-# The stand-in opener: records its arguments, one per line, and succeeds.
+# The stand-in opener: records its arguments, one per line, and succeeds. Each call's
+# record is added whole, in one write, so a record that can be read is complete.
 mkdir -p "$work/opener" "$work/no-opener"
 cat >"$work/opener/xdg-open" <<'SH'
 #!/bin/sh
-for argument in "$@"; do printf '%s\n' "$argument" >>"$OPENER_LOG"; done
+PATH=/usr/bin:/bin # its own, not the one the program was given
+for argument in "$@"; do printf '%s\n' "$argument" >>"$OPENER_LOG.$$"; done
+cat "$OPENER_LOG.$$" >>"$OPENER_LOG" && rm "$OPENER_LOG.$$"
 SH
 chmod +x "$work/opener/xdg-open"
 
@@ -105,9 +108,9 @@ start() {
     env -u BROWSER -u DEFAULT_BROWSER -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION \
         -u GNOME_DESKTOP_SESSION_ID PATH="$path" QT_QPA_PLATFORM=xcb "$copy" >"$work/linkveil.log" 2>&1 &
     app_pid=$!
+    # Visible is what the clicks need: the window is mapped where xdotool sees it.
     wait_for "the main dialog" has_windows 1
     main=$(visible | head -1)
-    sleep 0.3 # the first paint
 }
 
 # Clicks a point of the main dialog given from its left and from its top (or, negative,
@@ -133,10 +136,11 @@ stop() {
 expect_opened() {
     local expected=$1 what=$2
     wait_for "the opener ($what)" opener_called
-    sleep 0.2
     local got
     got=$(cat "$OPENER_LOG")
     [ "$got" = "$expected" ] || fail "$what: opened '$got', expected '$expected'"
+    # A box that came later still would block the dialog: the Escape of stop(), which
+    # follows, would not end the program then.
     has_windows 1 || fail "$what: a message box appeared"
     echo "ok: $what opened $got"
 }
@@ -182,6 +186,8 @@ copy=$(branded_copy no-opener with_partner_id)
 start "$copy" "$work/no-opener"
 click_top_banner
 wait_for "the error box" has_windows 2
+# Only the picture waits for the box's first paint, which neither xdotool nor the file
+# system can tell; the checks below need the box mapped, and it is.
 sleep 0.3
 import -window root "$shots/banner-no-browser.png"
 box=$(visible | grep -v "^$main\$" | head -1)
@@ -199,7 +205,9 @@ echo "ok: without an opener the error box appeared and the dialog stayed"
 mkdir -p "$work/failing-opener"
 cat >"$work/failing-opener/xdg-open" <<'SH'
 #!/bin/sh
-for argument in "$@"; do printf '%s\n' "$argument" >>"$OPENER_LOG"; done
+PATH=/usr/bin:/bin # its own, not the one the program was given
+for argument in "$@"; do printf '%s\n' "$argument" >>"$OPENER_LOG.$$"; done
+cat "$OPENER_LOG.$$" >>"$OPENER_LOG" && rm "$OPENER_LOG.$$"
 exit 3
 SH
 chmod +x "$work/failing-opener/xdg-open"
@@ -224,9 +232,9 @@ start "$copy" "$work/opener"
 click_top_banner
 # Either the opener got the 800 bytes (encoded as an address) or the box says it could not
 # open them; the program runs on either way.
+# The stand-in succeeds, so a box comes only instead of the opener, never after it.
 opened_or_box() { opener_called || has_windows 2; }
 wait_for "the banner click to be handled" opened_or_box
-sleep 0.3
 if has_windows 2; then
     echo "random address: the error box appeared"
     box=$(visible | grep -v "^$main\$" | head -1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real linkveil on its own X server: accept the terms, press Update on a page chosen in
-# the settings, check the page on disk and the summary box, and keep screenshots.
+# The real linkveil on its own X server: accept the terms, choose short links in Options
+# through the context menu, press Update on a page chosen in the settings, check the page
+# on disk and the summary box, answer No to Undo changes, and keep screenshots.
 # Usage: dialog_e2e.sh <linkveil program> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -55,14 +56,52 @@ wait_for "Terms=1 in the settings" terms_stored
 main_shown() { has_windows 1 && [ "$(xdotool search --onlyvisible --name '^Linkveil$' | head -1)" != "$terms" ]; }
 wait_for "the main dialog" main_shown
 main=$(xdotool search --onlyvisible --name '^Linkveil$' | head -1)
-sleep 0.5 # let the first paint finish before the picture is taken
+# The first paint, for the picture only: neither xdotool nor the file system can tell when
+# it is done; what follows needs the window mapped, and it is.
+sleep 0.5
 import -window "$main" "$shots/e2e-main.png"
 
-# 3. Tab from Help past Select File and the check box to Update, and press it.
+# The section a stored value stands in ("[Options]"), empty when it is not stored.
+section_of() { awk -v line="$1" '/^\[/ { section = $0 } $0 == line { print section }' "$settings"; }
+named_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+options_shown() { [ -n "$(named_window '^Linkveil Options$')" ]; }
+options_closed() { ! options_shown; }
+
+# Opens the context menu on a blank part of the dialog (between the top banner and the
+# frame) and picks its entry number $1 with the keyboard.
+pick_from_context_menu() {
+    local entry=$1 screenshot=${2:-} keys=()
+    xdotool windowfocus --sync "$main"
+    xdotool mousemove --window "$main" 16 132 click 3
+    sleep 0.5 # the menu's first paint
+    [ -n "$screenshot" ] && import -window root "$shots/$screenshot"
+    for ((i = 0; i < entry; i++)); do keys+=(Down); done
+    xdotool key "${keys[@]}" Return
+}
+
+# 3. Options through the context menu: short links on, OK.
+pick_from_context_menu 1 e2e-context-menu.png
+wait_for "the Options dialog" options_shown
+options=$(named_window '^Linkveil Options$')
+xdotool windowfocus --sync "$options"
+xdotool key space # the focus starts on the short links box
+sleep 0.3
+import -window "$options" "$shots/e2e-options.png"
+xdotool key Return
+wait_for "the Options dialog to close" options_closed
+short_links_stored() { [ "$(section_of 'ShortLinks=1')" = "[Options]" ]; }
+wait_for "ShortLinks=1 in the Options section" short_links_stored
+for entry in ShortLinks Sponsored RedirectPages RedirectFolder RedirectRules; do
+    [ "$(section_of "$(grep "^$entry=" "$settings")")" = "[Options]" ] || fail "$entry is not in [Options]"
+done
+grep -q '^Sponsored=0$' "$settings" || fail "Sponsored was not stored as off"
+grep -q '^RedirectFolder=go$' "$settings" || fail "the redirect folder is not go"
+
+# 4. Tab from Help past Select File and the check box to Update, and press it.
 xdotool windowfocus --sync "$main"
 xdotool key Tab Tab Tab space
 wait_for "the summary box" has_windows 2
-sleep 0.3
+sleep 0.3 # its first paint, for the picture only (as above)
 import -window root "$shots/e2e-summary.png"
 summary=$(xdotool search --onlyvisible --name '^Linkveil$' | grep -v "^$main\$" | head -1)
 [ "$(window_width "$summary")" -lt "$(window_width "$main")" ] || fail "the second window is not a message box"
@@ -71,11 +110,37 @@ grep -q 'onMouseOver' "$page" || fail "the page was not rewritten"
 [ "$(grep -c 'onMouseOver' "$page")" -eq 2 ] || fail "expected two rewritten links"
 grep -q '<a href="about.html">About</a>' "$page" || fail "the plain link changed"
 grep -q '^WholeSite=0$' "$settings" || fail "WholeSite was not stored as 0"
+# Short links keep each full address in the tag. A program built without them runs the
+# plain pass, and its page must then hold none.
+if grep -qaF 'data-lv-href' "$program"; then
+    [ "$(grep -c 'data-lv-href="http' "$page")" -eq 2 ] || fail "expected two short links"
+    echo "ok: the page holds two short links"
+else
+    grep -q 'data-lv-href' "$page" && fail "short links in a page of a program without them"
+    echo "note: this build has no short links yet: only the stored choice and the plain pass were checked"
+fi
 
-# 4. OK on the summary, Escape on the dialog: the program ends by itself.
+# 5. OK on the summary.
 xdotool windowfocus --sync "$summary"
 xdotool key Return
 wait_for "the summary box to close" has_windows 1
+
+# 6. Undo changes through the context menu: the question names the page; Enter is No and
+# leaves the page and the settings as they are.
+cp "$page" "$work/page-before-undo"
+cp "$settings" "$work/settings-before-undo"
+pick_from_context_menu 2
+wait_for "the undo question" has_windows 2
+sleep 0.3
+import -window root "$shots/e2e-undo-question.png"
+question=$(xdotool search --onlyvisible --name '^Linkveil$' | grep -v "^$main\$" | head -1)
+xdotool windowfocus --sync "$question"
+xdotool key Return
+wait_for "the undo question to close" has_windows 1
+cmp -s "$page" "$work/page-before-undo" || fail "No to Undo changes changed the page"
+cmp -s "$settings" "$work/settings-before-undo" || fail "No to Undo changes changed the settings"
+
+# 7. Escape on the dialog: the program ends by itself.
 xdotool windowfocus --sync "$main"
 xdotool key Escape
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -83,4 +148,4 @@ wait_for "linkveil to end" exited
 wait "$app_pid" || fail "linkveil exited with status $?"
 app_pid=""
 
-echo "PASS: page rewritten, summary shown, screenshots in $shots"
+echo "PASS: short links chosen and stored, page rewritten, summary shown, undo declined, screenshots in $shots"

@@ -122,6 +122,12 @@ summary=$("$cli" --site "$site/index.html" 2>"$work/cli.err") || fail "linkveil-
 leftovers=$(find "$site" -name '*lvtmp*')
 [ -z "$leftovers" ] || fail "temporary files left beside the pages: $leftovers"
 
+# The changelog is written by hand: its newest entry must be this version.
+changelog=$root/usr/share/doc/linkveil/changelog.Debian.gz
+newest=$(gzip -dc "$changelog" | head -n 1)
+[[ "$newest" == "linkveil ($version-1) "* ]] ||
+    fail "the changelog's newest entry is '$newest', not version $version-1"
+
 # --- Menu entry --------------------------------------------------------------------------
 desktop=$root/usr/share/applications/linkveil.desktop
 if [ -f "$desktop" ]; then
@@ -167,6 +173,11 @@ if command -v man >/dev/null; then
         [ ! -s "$work/$page.warnings" ] || fail "$page.1 renders with warnings: $(cat "$work/$page.warnings")"
         grep -q "^NAME" "$work/$page.txt" && grep -Eq "^ *$page +- " "$work/$page.txt" ||
             fail "$page.1 has no NAME line for $page"
+    done
+    # The version is filled in at build time; the footer shows it.
+    for page in linkveil linkveil-cli; do
+        grep -q "Linkveil $version" "$work/$page.txt" || fail "$page.1 does not show version $version"
+        ! grep -q '@[A-Z_]*@' "$work/$page.txt" || fail "$page.1 still holds a placeholder"
     done
     # Every option that linkveil-cli --help lists must be in its manual page.
     options=$("$cli" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z-]*\).*/\2/p')

@@ -204,33 +204,56 @@ TEST(BrandingBlockInProgram, holdsTheMarkerZerosAndTrailer)
         EXPECT_EQ(block[kBlockSize + kMarkerSize + i], 0);
 }
 
-TEST(PartnerLink, isEmptyUntilInitialisedThenTheDefault)
+// The link and the program's own block are the process's: every case starts from the
+// program's start-up state and leaves it so, in whatever order and however often the
+// cases run. (Named after the suite; the link itself is linkveil::PartnerLink().)
+class PartnerLink : public ::testing::Test
 {
-    // Each ctest case runs in a process of its own, so nothing has initialised it yet.
-    EXPECT_EQ(PartnerLink(), "");
+protected:
+    void SetUp() override
+    {
+        ResetPartnerLink();
+        std::memcpy(m_savedBlock, BlockBytes(), kBlockSize);
+    }
+    void TearDown() override
+    {
+        std::memcpy(WritableBlock(), m_savedBlock, kBlockSize);
+        ResetPartnerLink();
+    }
+    // The block is writable data: a branding tool's edit of the file shows up here as an
+    // edit in memory.
+    static unsigned char* WritableBlock() { return const_cast<unsigned char*>(BlockBytes()); }
+
+private:
+    unsigned char m_savedBlock[kBlockSize] = {};
+};
+
+TEST_F(PartnerLink, isEmptyUntilInitialisedThenTheDefault)
+{
+    EXPECT_EQ(linkveil::PartnerLink(), "");
     InitPartnerLink();
-    EXPECT_EQ(PartnerLink(), kDefaultPartnerLink);
+    EXPECT_EQ(linkveil::PartnerLink(), kDefaultPartnerLink);
+    ResetPartnerLink();
+    EXPECT_EQ(linkveil::PartnerLink(), "");
 }
 
-TEST(PartnerLink, readsTheBlockAtRunTimeNotAsConstants)
+TEST_F(PartnerLink, readsTheBlockAtRunTimeNotAsConstants)
 {
-    // The block is writable data: a branding tool's edit of the file shows up here as an
-    // edit in memory, and the link must follow it.
-    auto* block = const_cast<unsigned char*>(BlockBytes());
+    // The link must follow an edit of the block, not constants taken at build time.
+    unsigned char* block = WritableBlock();
     const std::string address = "http://www.reseller.example/start";
     std::memcpy(block + kPartnerAddressOffset, address.c_str(), address.size() + 1);
     InitPartnerLink();
-    EXPECT_EQ(PartnerLink(), address);
+    EXPECT_EQ(linkveil::PartnerLink(), address);
 
     block[kPartnerAddressOffset] = 0;
     block[kPartnerIdOffset] = 42;
     InitPartnerLink();
-    EXPECT_EQ(PartnerLink(), PatternWith("42"));
+    EXPECT_EQ(linkveil::PartnerLink(), PatternWith("42"));
 
     block[kUseMakerLinksOffset + 3] = 1;
     InitPartnerLink();
-    EXPECT_EQ(PartnerLink(), kDefaultPartnerLink);
-    std::memset(block + kMarkerSize, 0, kBlockSize - kMarkerSize);
+    EXPECT_EQ(linkveil::PartnerLink(), kDefaultPartnerLink);
 }
 
 TEST(PartnerAddresses, areOursUnderTheReservedDomain)

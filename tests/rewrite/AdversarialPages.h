@@ -2,8 +2,9 @@
 // Page texts made to trip the link masking engines: dense mixes of the pieces the
 // rules look at (anchor starts, separators and high bytes, "href=", quotes, ">", "?",
 // "/", comment and script markers, script ends in every form, PHP block markers, values
-// with a ">" inside quotes, "onmouseover"). Shared by the differential test and the fuzz
-// target, which feeds its own bytes in as the choices.
+// with a ">" inside quotes, "onmouseover", and what the link modes read and write: rel
+// values, click handlers, their blocks, the default handlers). Shared by the differential
+// test and the fuzz target, which feeds its own bytes in as the choices.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,14 @@ inline constexpr std::string_view kPagePieces[] = {
     // ">" in quotes, values opened by "=" and a quote.
     "<?", "?>", "<?php ", "<?=", "</script ", "</SCRIPT\t", "</script\n", "</script\f", "</script\r", "</script/",
     "</ScRiPt ", "\f", "\v", "=\"", "='", " title=\"1 > 0\"", "<a =\"", "= \"",
+    // Link modes: rel values, own handlers, their blocks, and tags that already end with
+    // the default handlers for their own href.
+    " rel=\"nofollow\"", " REL='Sponsored'", " rel=", "sponsored", "data-lv-", " onclick=\"f()\"",
+    " onMouseDown=", "https:", "//x.example/", "<a href=x?y", "<a href=\"http://www.example.com/p?q=1\"",
+    " onMouseOver=\"window.status='x';return true;\" onMouseOut=\"window.status=' ';return true;\">",
+    " onMouseOver=\"window.status='http://www.example.com';return true;\" onMouseOut=\"window.status=' ';return "
+    "true;\">",
+    " data-lv-href=\"", "\"http://a.example/b?c\"", "onMouseOut",
 };
 inline constexpr std::size_t kPieceCount = sizeof(kPagePieces) / sizeof(kPagePieces[0]);
 static_assert(2 * kPieceCount <= 256, "a choice byte picks a piece, at twice the weight, or a raw byte");

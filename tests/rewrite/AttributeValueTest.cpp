@@ -53,48 +53,62 @@ INSTANTIATE_TEST_SUITE_P(Table, AttributeValue,
         ValueCase{"quoteClosedAfterTagEnd", "href=\"a>b?c\"", "a>b?c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AttributeValueBounds, reportsRawValuePositions)
+// The limit and the end of the text, where a value is looked for and how far it may run,
+// with the raw value's first and last byte (quotes included) where one is found.
+struct BoundsCase
 {
-    const std::string text = "<a href=\"x?y\">zz";
-    std::size_t start = 99, end = 99;
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.find('>'), &start, &end), "x?y");
-    EXPECT_EQ(start, 8u);
-    EXPECT_EQ(end, 12u);
+    const char* name;
+    std::string text;
+    std::size_t limit; // the name must start before it
+    std::string expected; // "" when nothing is found
+    std::size_t valueStart = 0; // of a value found
+    std::size_t valueEnd = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const BoundsCase& c)
+{
+    return os << c.name;
 }
 
-TEST(AttributeValueBounds, leavesPositionsOnEmptyResult)
+class AttributeValueBounds : public ::testing::TestWithParam<BoundsCase>
 {
-    const std::string text = "<a href=\"x?y";
-    std::size_t start = 99, end = 99;
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.size(), &start, &end), "");
-    EXPECT_EQ(start, 99u);
-    EXPECT_EQ(end, 99u);
+};
+
+TEST_P(AttributeValueBounds, givesTheValueAndItsRawPositions)
+{
+    const BoundsCase& c = GetParam();
+    constexpr std::size_t kUntouched = 99;
+    std::size_t start = kUntouched;
+    std::size_t end = kUntouched;
+    EXPECT_EQ(ExtractAttributeValue(c.text, "href=", 0, c.limit, &start, &end), c.expected) << c.text;
+    if (c.expected.empty()) {
+        // Nothing found leaves the caller's positions as they were.
+        EXPECT_EQ(start, kUntouched);
+        EXPECT_EQ(end, kUntouched);
+    } else {
+        EXPECT_EQ(start, c.valueStart);
+        EXPECT_EQ(end, c.valueEnd);
+    }
 }
 
-TEST(AttributeValueBounds, nameAtOrAfterLimitIsNotFound)
-{
-    const std::string text = "<a x>href=\"a?b\">zz";
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.find('>')), "");
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.find("href")), "");
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.find("href") + 1), "a?b");
-}
-
-TEST(AttributeValueBounds, needsTwoCharactersAfterClosingQuote)
-{
-    // Closing quote followed by two characters: found; by one: not.
-    EXPECT_EQ(ExtractAttributeValue("<a href=\"a?b\">z", "href=", 0, 13), "a?b");
-    EXPECT_EQ(ExtractAttributeValue("<a href=\"a?b\">", "href=", 0, 13), "");
-    // Unquoted: the space or ">" after the value needs two more characters too.
-    EXPECT_EQ(ExtractAttributeValue("<a href=a?b>zz", "href=", 0, 11), "a?b");
-    EXPECT_EQ(ExtractAttributeValue("<a href=a?b>z", "href=", 0, 11), "");
-    // At least five characters must follow the name.
-    EXPECT_EQ(ExtractAttributeValue("href=abcd", "href=", 0, 1), "");
-}
-
-TEST(AttributeValueBounds, unclosedQuoteGivesEmpty)
-{
-    const std::string text = "<a href=\"go.php?id=1>more text here";
-    EXPECT_EQ(ExtractAttributeValue(text, "href=", 0, text.find('>')), "");
-}
+INSTANTIATE_TEST_SUITE_P(Table, AttributeValueBounds,
+    ::testing::Values(
+        // Positions 8 and 12 are the two quotes.
+        BoundsCase{"rawPositionsAreTheQuotes", "<a href=\"x?y\">zz", 13, "x?y", 8, 12},
+        BoundsCase{"unclosedQuoteAtTheEnd", "<a href=\"x?y", 12, ""},
+        // The name must start before the limit (the tag's ">" at 4, the name at 5).
+        BoundsCase{"nameAfterTheLimit", "<a x>href=\"a?b\">zz", 4, ""},
+        BoundsCase{"nameAtTheLimit", "<a x>href=\"a?b\">zz", 5, ""},
+        BoundsCase{"nameJustBeforeTheLimit", "<a x>href=\"a?b\">zz", 6, "a?b", 10, 14},
+        // The closing quote must be followed by two more characters; one is not enough.
+        BoundsCase{"twoCharactersAfterTheClosingQuote", "<a href=\"a?b\">z", 13, "a?b", 8, 12},
+        BoundsCase{"oneCharacterAfterTheClosingQuote", "<a href=\"a?b\">", 13, ""},
+        // Unquoted: the space or ">" after the value needs two more characters too.
+        BoundsCase{"twoCharactersAfterAnUnquotedValue", "<a href=a?b>zz", 11, "a?b", 8, 10},
+        BoundsCase{"oneCharacterAfterAnUnquotedValue", "<a href=a?b>z", 11, ""},
+        // At least five characters must follow the name.
+        BoundsCase{"fewerThanFiveCharactersAfterTheName", "href=abcd", 1, ""},
+        BoundsCase{"quoteUnclosedBeforeTheEnd", "<a href=\"go.php?id=1>more text here", 20, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

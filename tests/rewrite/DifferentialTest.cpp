@@ -1,12 +1,15 @@
 // The program's engine against the literal reference on generated adversarial pages:
-// same count, same bytes, for every page, as a PHP page and as an HTML page. And both
-// against the frozen earlier reference on every page that none of the later rules (PHP
-// blocks, browser-style script ends, quoted tag ends) can touch.
+// same count, same bytes, for every page, as a PHP page and as an HTML page, without and
+// with the link modes. And both against the frozen earlier reference on every page that
+// none of the later rules (PHP blocks, browser-style script ends, quoted tag ends) can
+// touch. With the modes, every page also keeps their rules: a page processed before
+// without modes gives the same bytes, and a second run changes nothing.
 
 #include "AdversarialPages.h"
 #include "FrozenReference.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
+#include "support/ModeSets.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -15,6 +18,9 @@ namespace {
 
 using linkveil::PassOptions;
 using linkveil::testing::Choices;
+using linkveil::testing::kModeSets;
+using linkveil::testing::ModeSet;
+using linkveil::testing::OptionsFor;
 
 std::string Printable(const std::string& text)
 {
@@ -69,6 +75,46 @@ Result RunProgram(const std::string& page, bool php)
 {
     return Same(page, php ? "reference (php)" : "reference", RunLiteral(page, php),
                 php ? "program (php)  " : "program  ", RunProgram(page, php));
+}
+
+Result RunWith(int (*engine)(std::string&, const PassOptions&), const std::string& page,
+               const PassOptions& options)
+{
+    Result result {0, page};
+    result.count = engine(result.page, options);
+    return result;
+}
+
+// The engines agree on the page in the modes; the modes give the same bytes on the page
+// processed before without them; a second run in the modes, and a run without them,
+// changes nothing. "" when all hold, else what differs.
+std::string CheckModes(const std::string& page, const ModeSet& modes, bool php)
+{
+    const PassOptions options = OptionsFor(modes, php);
+    const Result literal = RunWith(&linkveil::literal::LinkMaskPass, page, options);
+    const Result program = RunWith(&linkveil::LinkMaskPass, page, options);
+    std::string what = std::string(modes.name) + (php ? " (php)" : "");
+    if (auto same = Same(page, "reference", literal, "program  ", program); !same)
+        return what + ": engines differ\n" + same.message();
+
+    const Result masked = RunWith(&linkveil::LinkMaskPass, page, PassOptions {php});
+    const Result literalAfter = RunWith(&linkveil::literal::LinkMaskPass, masked.page, options);
+    const Result programAfter = RunWith(&linkveil::LinkMaskPass, masked.page, options);
+    if (auto same = Same(masked.page, "reference", literalAfter, "program  ", programAfter); !same)
+        return what + ": engines differ on the page processed before without modes\n" + same.message();
+    if (programAfter.page != program.page)
+        return what + ": processed before without modes \"" + Printable(programAfter.page)
+            + "\"\n  directly \"" + Printable(program.page) + "\"";
+
+    for (const auto& [name, again] :
+         {std::pair {"a second run in the modes", RunWith(&linkveil::LinkMaskPass, program.page, options)},
+          std::pair {"a run without modes",
+                     RunWith(&linkveil::LinkMaskPass, program.page, PassOptions {php})}}) {
+        if (again.count != 0 || again.page != program.page)
+            return what + ": " + name + " changed \"" + Printable(program.page) + "\"\n  to \""
+                + Printable(again.page) + "\"";
+    }
+    return {};
 }
 
 Result RunFrozen(const std::string& page)
@@ -139,6 +185,34 @@ TEST_P(DifferentialTest, ProgramEngineMatchesReference)
             }
         }
     }
+}
+
+// Each page in one of the mode sets in turn, as an HTML page and as a PHP page. The count
+// of anchors the modes changed shows the check is not vacuous.
+TEST_P(DifferentialTest, ModesMatchReferenceAndKeepTheirRules)
+{
+    Choices choices(GetParam().seed);
+    int differences = 0;
+    int changed = 0;
+    for (int k = 0; k < GetParam().pages && differences < 5; ++k) {
+        const std::string page = choices.Page(GetParam().maxPieces);
+        const ModeSet& modes = kModeSets[static_cast<std::size_t>(k) % std::size(kModeSets)];
+        const bool php = (k / std::size(kModeSets)) % 2 == 1;
+        const std::string problem = CheckModes(page, modes, php);
+        if (!problem.empty()) {
+            ++differences;
+            ADD_FAILURE() << "seed " << GetParam().seed << " page " << k << " " << problem << "\n  page \""
+                          << Printable(page) << "\"";
+        }
+        std::string plain = page;
+        linkveil::LinkMaskPass(plain, PassOptions {php});
+        std::string withModes = page;
+        linkveil::LinkMaskPass(withModes, OptionsFor(modes, php));
+        changed += withModes != plain;
+    }
+    std::printf("seed %llu: %d of %d pages got more from the modes than the handlers\n",
+                static_cast<unsigned long long>(GetParam().seed), changed, GetParam().pages);
+    EXPECT_GE(changed, GetParam().pages / 40);
 }
 
 // Where no later rule can apply, both engines give what the frozen reference gives, on

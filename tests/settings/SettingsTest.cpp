@@ -28,6 +28,8 @@ private slots:
     void storeThatIsAFolderReadsDefaultsAndRefusesWrites();
     void sameSizeChangeWithinTheSameMillisecondIsKept();
     void twoInstancesWritingAtOnceLoseNothing();
+    void optionsLiveInASectionOfTheirOwn_data();
+    void optionsLiveInASectionOfTheirOwn();
 };
 
 void SettingsTest::profileCallsReachTheSameStore()
@@ -275,6 +277,55 @@ void SettingsTest::twoInstancesWritingAtOnceLoseNothing()
     QCOMPARE(ReadSetting(settings::kInitDir), "/site/folder-" + last);
     QCOMPARE(QDir(QFileInfo(store.fileName()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(store.fileName()).fileName()});
+}
+
+void SettingsTest::optionsLiveInASectionOfTheirOwn_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QVariant>("defaultValue");
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QByteArray>("text"); // the store's whole text after the write
+    QTest::newRow("ShortLinks") << "ShortLinks" << QVariant(0) << QVariant(1)
+                                << QByteArray("[Options]\nShortLinks=1\n");
+    QTest::newRow("Sponsored") << "Sponsored" << QVariant(0) << QVariant(1)
+                               << QByteArray("[Options]\nSponsored=1\n");
+    QTest::newRow("RedirectPages") << "RedirectPages" << QVariant(0) << QVariant(1)
+                                   << QByteArray("[Options]\nRedirectPages=1\n");
+    QTest::newRow("RedirectFolder") << "RedirectFolder" << QVariant(QStringLiteral("go"))
+                                    << QVariant(QStringLiteral("links"))
+                                    << QByteArray("[Options]\nRedirectFolder=links\n");
+    QTest::newRow("RedirectRules") << "RedirectRules" << QVariant(0) << QVariant(1)
+                                   << QByteArray("[Options]\nRedirectRules=1\n");
+}
+
+void SettingsTest::optionsLiveInASectionOfTheirOwn()
+{
+    QFETCH(QString, entry);
+    QFETCH(QVariant, defaultValue);
+    QFETCH(QVariant, written);
+    QFETCH(QByteArray, text);
+    const IntSetting* number = nullptr;
+    for (const IntSetting* setting : {&settings::kShortLinks, &settings::kSponsored,
+                                      &settings::kRedirectPages, &settings::kRedirectRules}) {
+        if (entry == QLatin1String(setting->entry))
+            number = setting;
+    }
+    ScopedSettingsStore store;
+    const auto read = [&] {
+        return number ? QVariant(ReadSetting(*number)) : QVariant(ReadSetting(settings::kRedirectFolder));
+    };
+    QCOMPARE(read(), defaultValue);
+    QVERIFY(store.keys().isEmpty());
+
+    QVERIFY(number ? WriteSetting(*number, written.toInt())
+                   : WriteSetting(settings::kRedirectFolder, written.toString()));
+    QCOMPARE(read(), written);
+    QCOMPARE(store.keys(), QStringList {QStringLiteral("Options/") + entry});
+    QFile file(store.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text);
+    // The same name in LU is another value.
+    QCOMPARE(GetProfileString(QStringLiteral("LU"), entry, QStringLiteral("none")), QStringLiteral("none"));
 }
 
 LINKVEIL_QTEST_MAIN(SettingsTest)

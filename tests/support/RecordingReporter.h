@@ -47,7 +47,6 @@ public:
         return found;
     }
     std::vector<std::string> errors() const { return texts(Kind::Error); }
-    std::vector<std::string> informations() const { return texts(Kind::Information); }
 
     // Every message as "error: ...", "information: ..." or "question: ..." lines, for
     // comparing a whole run at once with a readable failure.

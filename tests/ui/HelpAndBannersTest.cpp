@@ -52,8 +52,8 @@ private slots:
     void bannerClickWithoutBrowserShowsTheAddress();
     void bannerClicksOpenOncePerClick_data();
     void bannerClicksOpenOncePerClick();
+    void helpWritesThePageAndOpensIt_data();
     void helpWritesThePageAndOpensIt();
-    void secondHelpReusesThePaths();
     void helpWithoutBrowserShowsOnlyTheHelpMessage();
     void cancelPathDeletesTheHelpFiles_data();
     void cancelPathDeletesTheHelpFiles();
@@ -197,34 +197,37 @@ void HelpAndBannersTest::bannerClicksOpenOncePerClick()
     QCOMPARE(MessageBox::takeShown().size(), 0);
 }
 
+// The help files' own rules (where they go, what a failure does) are HelpFilesTest's. Here:
+// the dialog hands ShowHelpPage its partner link and opener, and keeps the two paths from
+// one click to the next, even when the system would name another folder by then.
+void HelpAndBannersTest::helpWritesThePageAndOpensIt_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("first Help") << 1;
+    QTest::newRow("second Help, the page gone and another folder named") << 2;
+}
+
 void HelpAndBannersTest::helpWritesThePageAndOpensIt()
 {
+    QFETCH(int, clicks);
     QVERIFY(shownDialog());
-    clickButton("helpButton");
+    QTemporaryDir other;
+    for (int click = 1; click <= clicks; ++click) {
+        if (click > 1) {
+            QFile::remove(QString::fromStdString(m_dialog->helpPagePath()));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other.path()));
+        }
+        clickButton("helpButton");
+    }
     QCOMPARE(m_dialog->helpPagePath(), runtimePath("temp_linkveil_help.html"));
     QCOMPARE(m_dialog->helpPicturePath(), runtimePath("temp_linkveil_gif.gif"));
-    QCOMPARE(m_opener.opened, std::vector<std::string> {m_dialog->helpPagePath()});
+    QCOMPARE(m_opener.opened, std::vector<std::string>(size_t(clicks), m_dialog->helpPagePath()));
     const QByteArray page = readFile(m_dialog->helpPagePath());
     QCOMPARE(page.toStdString(), help::BuildHelpPage(PartnerLink()));
     QVERIFY(page.startsWith("\r\n<HTML>"));
     QCOMPARE(readFile(m_dialog->helpPicturePath()).toStdString(), std::string(help::HelpPicture()));
-    QCOMPARE(MessageBox::takeShown().size(), 0);
-}
-
-void HelpAndBannersTest::secondHelpReusesThePaths()
-{
-    QVERIFY(shownDialog());
-    clickButton("helpButton");
-    const std::string page = m_dialog->helpPagePath();
-    QFile::remove(QString::fromStdString(page));
-    // Asked again, the system would now name another folder.
-    QTemporaryDir other;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other.path()));
-    clickButton("helpButton");
-    QCOMPARE(m_dialog->helpPagePath(), page);
-    QVERIFY(exists(page));
-    QCOMPARE(m_opener.opened.size(), size_t(2));
     QCOMPARE(QDir(other.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(MessageBox::takeShown().size(), 0);
 }
 
 void HelpAndBannersTest::helpWithoutBrowserShowsOnlyTheHelpMessage()

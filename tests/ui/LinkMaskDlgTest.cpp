@@ -3,16 +3,19 @@
 #include "ModalWatcher.h"
 #include "settings/Settings.h"
 #include "site/Reporter.h"
+#include "site/Update.h"
 #include "support/QtTestMain.h"
 #include "ui/AboutDlg.h"
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
+#include "ui/OptionsDlg.h"
 #include "ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
@@ -73,6 +76,21 @@ private slots:
     void aboutOpensFromMenuAndSystemCommands_data();
     void aboutOpensFromMenuAndSystemCommands();
 
+    void optionsAndUndoStandBeforeAboutsSeparator();
+    void systemMenuCommandsSurviveTheSystemsMask();
+    void optionsEntryOpensTheOptions_data();
+    void optionsEntryOpensTheOptions();
+    void storedLinkOptionsAreReadAtStart();
+    void updatePassesTheLinkOptions_data();
+    void updatePassesTheLinkOptions();
+    void optionsChosenReachTheNextUpdate();
+
+    void undoWithoutFileOnlyComplains();
+    void undoAsksNamingThePageOrItsSite_data();
+    void undoAsksNamingThePageOrItsSite();
+    void undoRunsThroughTheCoreAndShowsItsSummary();
+    void undoFailureEndsWithAMessage();
+
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -87,6 +105,17 @@ private:
     CLinkMaskDlg* initialisedDialog();
     CLinkMaskDlg* shownDialog();
     QString makePage(const QString& name, const QByteArray& content);
+    // The texts of the context menu's entries in order, a separator as "-".
+    static QStringList contextMenuTexts(const QWidget* dialog);
+    static QAction* contextMenuEntry(const QWidget* dialog, const QString& text);
+};
+
+// What one run of the Update core was given.
+struct SeenRun
+{
+    std::string fileName;
+    bool wholeSite = false;
+    UpdateOptions options;
 };
 
 void LinkMaskDlgTest::init()
@@ -256,7 +285,7 @@ void LinkMaskDlgTest::storedWholeSiteShowsInTheBox()
     CLinkMaskDlg* dialog = initialisedDialog();
     QCOMPARE(dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->isChecked(), checked);
 
-    dialog->setUpdateRunner([](const std::string&, bool, Reporter&) {});
+    dialog->setUpdateRunner([](const std::string&, bool, const UpdateOptions&, Reporter&) {});
     dialog->RunUpdate();
     QCOMPARE(ReadSetting(settings::kWholeSite), storedByUpdate);
 }
@@ -355,7 +384,8 @@ void LinkMaskDlgTest::longPathShowsWhatFitsAndKeepsTheWholePath()
 
     // Update works on the whole path, not on what is shown.
     std::string ran;
-    dialog->setUpdateRunner([&ran](const std::string& fileName, bool, Reporter&) { ran = fileName; });
+    dialog->setUpdateRunner(
+        [&ran](const std::string& fileName, bool, const UpdateOptions&, Reporter&) { ran = fileName; });
     dialog->RunUpdate();
     QCOMPARE(QString::fromStdString(ran), path);
 }
@@ -370,8 +400,9 @@ void LinkMaskDlgTest::oneTypefaceThroughout()
         MessageBox::create(dialog, MessageBox::Kind::Question, QStringLiteral("Q")));
     CAboutDlg about(dialog);
     QScopedPointer<QFileDialog> files(FileChooser::createOpenDialog(dialog, OpenFileRequest {}));
+    COptionsDlg options(dialog->linkOptions(), dialog);
 
-    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data()};
+    QList<QWidget*> windows {dialog, error.data(), terms.data(), &about, files.data(), &options};
     QList<QWidget*> widgets = windows;
     for (QWidget* window : windows)
         widgets += window->findChildren<QWidget*>();
@@ -471,7 +502,8 @@ void LinkMaskDlgTest::updateWithoutFileOnlyComplains()
 {
     CLinkMaskDlg* dialog = initialisedDialog();
     bool ran = false;
-    dialog->setUpdateRunner([&ran](const std::string&, bool, Reporter&) { ran = true; });
+    dialog->setUpdateRunner(
+        [&ran](const std::string&, bool, const UpdateOptions&, Reporter&) { ran = true; });
     dialog->findChild<CBitmapButton*>(QStringLiteral("updateButton"))->click();
 
     const auto shown = MessageBox::takeShown();
@@ -537,7 +569,7 @@ void LinkMaskDlgTest::updateHoldsTheWaitCursorUntilTheRunIsOver()
     WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
     CLinkMaskDlg* dialog = initialisedDialog();
     bool waitCursorDuringRun = false;
-    dialog->setUpdateRunner([&](const std::string&, bool, Reporter& reporter) {
+    dialog->setUpdateRunner([&](const std::string&, bool, const UpdateOptions&, Reporter& reporter) {
         const QCursor* cursor = QApplication::overrideCursor();
         waitCursorDuringRun = cursor && cursor->shape() == Qt::WaitCursor;
         if (outcome == QLatin1String("bad_alloc"))
@@ -592,7 +624,8 @@ void LinkMaskDlgTest::keysEndTheDialogByTheirPath()
     QVERIFY(dialog);
     QSignalSpy finished(dialog, &QDialog::finished);
     bool updated = false;
-    dialog->setUpdateRunner([&updated](const std::string&, bool, Reporter&) { updated = true; });
+    dialog->setUpdateRunner(
+        [&updated](const std::string&, bool, const UpdateOptions&, Reporter&) { updated = true; });
 
     // Select File was the last button used; Enter elsewhere must not go back to it.
     FileChooser::setNextFileName(QString());
@@ -637,12 +670,15 @@ void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("context menu entry") << "menu" << 0 << true;
-    QTest::newRow("command 16") << "command" << 16 << true;
-    QTest::newRow("command 31, low bits ignored") << "command" << 31 << true;
-    QTest::newRow("command 15") << "command" << 15 << false;
-    QTest::newRow("command 32") << "command" << 32 << false;
-    QTest::newRow("close command") << "command" << 0xF060 << false;
+    QTest::addColumn<bool>("handled"); // the dialog took the command (About or one of the others)
+    QTest::newRow("context menu entry") << "menu" << 0 << true << true;
+    QTest::newRow("command 16") << "command" << 16 << true << true;
+    QTest::newRow("command 31, low bits ignored") << "command" << 31 << true << true;
+    QTest::newRow("command 15") << "command" << 15 << false << false;
+    QTest::newRow("command 32 is Options") << "command" << 32 << false << true;
+    QTest::newRow("command 48 is Undo changes") << "command" << 48 << false << true;
+    QTest::newRow("command 64") << "command" << 64 << false << false;
+    QTest::newRow("close command") << "command" << 0xF060 << false << false;
 }
 
 void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
@@ -650,9 +686,11 @@ void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
     QFETCH(QString, how);
     QFETCH(int, command);
     QFETCH(bool, opens);
+    QFETCH(bool, handled);
     CLinkMaskDlg* dialog = shownDialog();
     QVERIFY(dialog);
     ModalWatcher<CAboutDlg> watcher;
+    ModalWatcher<COptionsDlg> optionsWatcher; // answers the Options dialog of command 32
 
     if (how == QLatin1String("menu")) {
         QCOMPARE(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -664,7 +702,7 @@ void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
         QVERIFY(about);
         about->trigger();
     } else {
-        QCOMPARE(dialog->OnSysCommand(unsigned(command)), opens);
+        QCOMPARE(dialog->OnSysCommand(unsigned(command)), handled);
     }
 
     QCOMPARE(watcher.seen.size(), opens ? 1 : 0);
@@ -678,6 +716,327 @@ void LinkMaskDlgTest::aboutOpensFromMenuAndSystemCommands()
     QVERIFY(std::any_of(seen.labels.begin(), seen.labels.end(), [](const QString& text) {
         return text.contains(QLatin1String("Quorvane Software"));
     }));
+}
+
+QStringList LinkMaskDlgTest::contextMenuTexts(const QWidget* dialog)
+{
+    QStringList texts;
+    for (const QAction* action : dialog->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* LinkMaskDlgTest::contextMenuEntry(const QWidget* dialog, const QString& text)
+{
+    for (QAction* action : dialog->actions()) {
+        if (!action->isSeparator() && action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+void LinkMaskDlgTest::optionsAndUndoStandBeforeAboutsSeparator()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    QCOMPARE(dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QStringList expected {"Options...", "Undo changes...", "-", "&About ..."};
+    QCOMPARE(contextMenuTexts(dialog), expected);
+
+    // The system menu (on Windows): apart from the system's own entries, then the same,
+    // still ending with a separator and About.
+    QStringList system;
+    for (const CLinkMaskDlg::MenuEntry& entry : CLinkMaskDlg::menuEntries())
+        system.append(entry.commandId == 0 ? QStringLiteral("-") : QString::fromUtf8(entry.text));
+    QCOMPARE(system, QStringList {"-"} + expected);
+    QCOMPARE(CLinkMaskDlg::menuEntries().back().commandId, CLinkMaskDlg::IDM_ABOUTBOX);
+}
+
+void LinkMaskDlgTest::systemMenuCommandsSurviveTheSystemsMask()
+{
+    QList<unsigned int> commands;
+    for (const CLinkMaskDlg::MenuEntry& entry : CLinkMaskDlg::menuEntries()) {
+        if (entry.commandId == 0)
+            continue;
+        const QString name = QString::fromUtf8(entry.text);
+        // The system clears the low four bits; its own commands start at 0xF000.
+        QVERIFY2((entry.commandId & 0xFFF0) == entry.commandId, qPrintable(name));
+        QVERIFY2(entry.commandId < 0xF000, qPrintable(name));
+        QVERIFY2(!commands.contains(entry.commandId), qPrintable(name));
+        commands.append(entry.commandId);
+    }
+    QCOMPARE(commands, (QList<unsigned int> {0x20, 0x30, 16}));
+}
+
+void LinkMaskDlgTest::optionsEntryOpensTheOptions_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<unsigned int>("command");
+    QTest::newRow("context menu entry") << "menu" << 0u;
+    QTest::newRow("system command 0x20") << "command" << 0x20u;
+    QTest::newRow("system command 0x2F, low bits ignored") << "command" << 0x2Fu;
+}
+
+void LinkMaskDlgTest::optionsEntryOpensTheOptions()
+{
+    QFETCH(QString, how);
+    QFETCH(unsigned int, command);
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    ModalWatcher<COptionsDlg> watcher;
+    ModalWatcher<CAboutDlg> about;
+    if (how == QLatin1String("menu"))
+        contextMenuEntry(dialog, QStringLiteral("Options..."))->trigger();
+    else
+        QVERIFY(dialog->OnSysCommand(command));
+    QCOMPARE(watcher.seen.size(), 1);
+    QCOMPARE(watcher.seen.first().title, QStringLiteral("Linkveil Options"));
+    QVERIFY(watcher.seen.first().modal);
+    QVERIFY(about.seen.isEmpty());
+    QVERIFY(MessageBox::takeShown().isEmpty());
+    QVERIFY(dialog->isVisible());
+}
+
+void LinkMaskDlgTest::storedLinkOptionsAreReadAtStart()
+{
+    QCOMPARE(initialisedDialog()->linkOptions(), LinkOptions {});
+
+    WriteSetting(settings::kShortLinks, 1);
+    WriteSetting(settings::kRedirectPages, 1);
+    WriteSetting(settings::kRedirectFolder, QStringLiteral("links"));
+    LinkOptions expected;
+    expected.shortLinks = true;
+    expected.redirectPages = true;
+    expected.redirectFolder = QStringLiteral("links");
+    QCOMPARE(initialisedDialog()->linkOptions(), expected);
+}
+
+void LinkMaskDlgTest::updatePassesTheLinkOptions_data()
+{
+    QTest::addColumn<int>("shortLinks");
+    QTest::addColumn<int>("sponsored");
+    QTest::addColumn<int>("redirectPages");
+    QTest::addColumn<QString>("folder"); // stored; empty: none stored
+    QTest::addColumn<int>("rules");
+    QTest::addColumn<bool>("expectShort");
+    QTest::addColumn<bool>("expectSponsored");
+    QTest::addColumn<QString>("expectFolder");
+    QTest::addColumn<bool>("expectRules");
+    QTest::newRow("nothing stored: all off") << 0 << 0 << 0 << "" << 0 << false << false << "" << false;
+    QTest::newRow("short links") << 1 << 0 << 0 << "" << 0 << true << false << "" << false;
+    QTest::newRow("sponsored") << 0 << 1 << 0 << "" << 0 << false << true << "" << false;
+    QTest::newRow("redirect pages in go") << 0 << 0 << 1 << "" << 0 << false << false << "go" << false;
+    QTest::newRow("redirect pages and rules in links")
+        << 0 << 0 << 1 << "links" << 1 << false << false << "links" << true;
+    QTest::newRow("rules without redirect pages count for nothing")
+        << 0 << 0 << 0 << "links" << 1 << false << false << "" << false;
+    QTest::newRow("everything") << 1 << 1 << 1 << "out" << 1 << true << true << "out" << true;
+    QTest::newRow("a stored folder that cannot be used gives go")
+        << 0 << 0 << 1 << "../out" << 0 << false << false << "go" << false;
+}
+
+void LinkMaskDlgTest::updatePassesTheLinkOptions()
+{
+    QFETCH(int, shortLinks);
+    QFETCH(int, sponsored);
+    QFETCH(int, redirectPages);
+    QFETCH(QString, folder);
+    QFETCH(int, rules);
+    QFETCH(bool, expectShort);
+    QFETCH(bool, expectSponsored);
+    QFETCH(QString, expectFolder);
+    QFETCH(bool, expectRules);
+    if (shortLinks || sponsored || redirectPages || rules) {
+        WriteSetting(settings::kShortLinks, shortLinks);
+        WriteSetting(settings::kSponsored, sponsored);
+        WriteSetting(settings::kRedirectPages, redirectPages);
+        WriteSetting(settings::kRedirectRules, rules);
+    }
+    if (!folder.isEmpty())
+        WriteSetting(settings::kRedirectFolder, folder);
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    QList<SeenRun> runs;
+    dialog->setUpdateRunner(
+        [&runs](const std::string& fileName, bool wholeSite, const UpdateOptions& options, Reporter&) {
+            runs.append({fileName, wholeSite, options});
+        });
+    dialog->RunUpdate();
+
+    QCOMPARE(runs.size(), 1);
+    const UpdateOptions& options = runs[0].options;
+    QCOMPARE(options.shortLinks, expectShort);
+    QCOMPARE(options.sponsored, expectSponsored);
+    QCOMPARE(QString::fromStdString(options.redirectFolder), expectFolder);
+    QCOMPARE(options.redirectRules, expectRules);
+    QVERIFY(!options.undo);
+    QVERIFY(!options.dryRun);
+    QCOMPARE(options.maxItems, UpdateOptions {}.maxItems);
+    // Update's own values are stored as ever; the options are not touched by it.
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/site/index.htm"));
+    const QStringList keys = m_store->keys();
+    QCOMPARE(keys.filter(QStringLiteral("LU/")).size(), 3); // Terms, WholeSite, FileName
+}
+
+void LinkMaskDlgTest::optionsChosenReachTheNextUpdate()
+{
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    QList<SeenRun> runs;
+    dialog->setUpdateRunner(
+        [&runs](const std::string& fileName, bool wholeSite, const UpdateOptions& options, Reporter&) {
+            runs.append({fileName, wholeSite, options});
+        });
+
+    ModalWatcher<COptionsDlg> watcher;
+    watcher.answer = [](COptionsDlg* options) {
+        options->findChild<QCheckBox*>(QStringLiteral("sponsoredBox"))->setChecked(true);
+        options->findChild<QPushButton*>(QStringLiteral("optionsOk"))->click();
+    };
+    contextMenuEntry(dialog, QStringLiteral("Options..."))->trigger();
+    QCOMPARE(watcher.seen.size(), 1);
+    dialog->RunUpdate();
+    // Cancel leaves them as they were.
+    watcher.answer = [](COptionsDlg* options) {
+        options->findChild<QCheckBox*>(QStringLiteral("sponsoredBox"))->setChecked(false);
+        options->findChild<QCheckBox*>(QStringLiteral("shortLinksBox"))->setChecked(true);
+        options->findChild<QPushButton*>(QStringLiteral("optionsCancel"))->click();
+    };
+    contextMenuEntry(dialog, QStringLiteral("Options..."))->trigger();
+    QCOMPARE(watcher.seen.size(), 2);
+    dialog->RunUpdate();
+
+    QCOMPARE(runs.size(), 2);
+    for (const SeenRun& run : runs) {
+        QVERIFY(run.options.sponsored);
+        QVERIFY(!run.options.shortLinks);
+    }
+    QCOMPARE(ReadSetting(settings::kSponsored), 1);
+    QCOMPARE(ReadSetting(settings::kShortLinks), 0);
+}
+
+void LinkMaskDlgTest::undoWithoutFileOnlyComplains()
+{
+    CLinkMaskDlg* dialog = initialisedDialog();
+    bool ran = false;
+    dialog->setUpdateRunner(
+        [&ran](const std::string&, bool, const UpdateOptions&, Reporter&) { ran = true; });
+    contextMenuEntry(dialog, QStringLiteral("Undo changes..."))->trigger();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[0].text, QStringLiteral("Please use \"Select File\" before choosing \"Undo changes...\""));
+    QVERIFY(!ran);
+    QCOMPARE(m_store->keys(), QStringList {QStringLiteral("LU/Terms")});
+}
+
+void LinkMaskDlgTest::undoAsksNamingThePageOrItsSite_data()
+{
+    QTest::addColumn<bool>("wholeSite");
+    QTest::addColumn<int>("answer"); // NoButton: the box's default, as Enter gives
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("page, No") << false << int(QMessageBox::No) << false;
+    QTest::newRow("page, Enter is No") << false << int(QMessageBox::NoButton) << false;
+    QTest::newRow("page, Yes") << false << int(QMessageBox::Yes) << true;
+    QTest::newRow("site, No") << true << int(QMessageBox::No) << false;
+    QTest::newRow("site, Yes") << true << int(QMessageBox::Yes) << true;
+}
+
+void LinkMaskDlgTest::undoAsksNamingThePageOrItsSite()
+{
+    QFETCH(bool, wholeSite);
+    QFETCH(int, answer);
+    QFETCH(bool, runs);
+    const QString page
+        = makePage(QStringLiteral("index.html"), "<a href=\"http://shop.example/i?id=1\">x</a>");
+    const QByteArray before = readFile(page);
+    // The stored selection is the last Update's; the dialog shows another one now.
+    WriteSetting(settings::kFileName, QStringLiteral("/elsewhere/old.htm"));
+    WriteSetting(settings::kWholeSite, wholeSite ? 0 : 1);
+    WriteSetting(settings::kRedirectFolder, QStringLiteral("links"));
+    const QStringList storedBefore = m_store->keys();
+    CLinkMaskDlg* dialog = initialisedDialog();
+    FileChooser::setNextFileName(page);
+    dialog->SelectPageFile();
+    dialog->findChild<QCheckBox*>(QStringLiteral("wholeSiteBox"))->setChecked(wholeSite);
+    const QString initDir = ReadSetting(settings::kInitDir);
+
+    QList<SeenRun> seen;
+    dialog->setUpdateRunner(
+        [&seen](const std::string& fileName, bool site, const UpdateOptions& options, Reporter&) {
+            seen.append({fileName, site, options});
+        });
+    if (answer != QMessageBox::NoButton)
+        MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    contextMenuEntry(dialog, QStringLiteral("Undo changes..."))->trigger();
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+    const QString expected = wholeSite
+        ? QStringLiteral("Undo every change Linkveil made to the web site in the folder\n\n%1\n\n"
+                         "and put the links of all its pages back as they were?")
+              .arg(m_dir->path())
+        : QStringLiteral("Undo every change Linkveil made to the web page\n\n%1\n\n"
+                         "and put its links back as they were?")
+              .arg(page);
+    QCOMPARE(shown[0].text, expected);
+
+    QCOMPARE(seen.size(), runs ? 1 : 0);
+    if (runs) {
+        QCOMPARE(QString::fromStdString(seen[0].fileName), page);
+        QCOMPARE(seen[0].wholeSite, wholeSite);
+        QVERIFY(seen[0].options.undo);
+        // Undo looks for redirect pages in the chosen folder and inserts nothing.
+        QCOMPARE(QString::fromStdString(seen[0].options.redirectFolder), QStringLiteral("links"));
+        QVERIFY(!seen[0].options.shortLinks && !seen[0].options.sponsored && !seen[0].options.redirectRules);
+        QVERIFY(!seen[0].options.dryRun);
+    }
+    // Neither answer stores anything but what Select File stores, nor touches the page here.
+    QCOMPARE(m_store->keys().size(), storedBefore.size() + 2); // Terms and InitDir
+    QCOMPARE(ReadSetting(settings::kInitDir), initDir);
+    QCOMPARE(ReadSetting(settings::kFileName), QStringLiteral("/elsewhere/old.htm"));
+    QCOMPARE(ReadSetting(settings::kWholeSite), wholeSite ? 0 : 1);
+    QCOMPARE(readFile(page), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void LinkMaskDlgTest::undoRunsThroughTheCoreAndShowsItsSummary()
+{
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    bool waitCursorDuringRun = false;
+    dialog->setUpdateRunner([&](const std::string&, bool, const UpdateOptions& options, Reporter& reporter) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waitCursorDuringRun = cursor && cursor->shape() == Qt::WaitCursor;
+        reporter.information(options.undo ? "1 web page checked\n\n3 links restored" : "wrong run");
+    });
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    QVERIFY(dialog->OnSysCommand(CLinkMaskDlg::IDM_UNDO));
+
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].kind, MessageBox::Kind::Information);
+    QCOMPARE(shown[1].text, QStringLiteral("1 web page checked\n\n3 links restored"));
+    QVERIFY(waitCursorDuringRun);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void LinkMaskDlgTest::undoFailureEndsWithAMessage()
+{
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    dialog->setUpdateRunner([](const std::string&, bool, const UpdateOptions&, Reporter&) {
+        throw std::runtime_error("disk on fire");
+    });
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    dialog->OnUndoChanges();
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].kind, MessageBox::Kind::Error);
+    QCOMPARE(shown[1].text, QStringLiteral("Undoing the changes stopped: disk on fire"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 LINKVEIL_QTEST_MAIN(LinkMaskDlgTest)

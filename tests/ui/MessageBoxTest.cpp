@@ -41,8 +41,8 @@ private slots:
     void framesOfferOnlyWhatTheBoxDoes_data();
     void framesOfferOnlyWhatTheBoxDoes();
     void questionIgnoresEscapeAndClose();
-    void questionEnterAnswersNo();
-    void errorEscapeAnswersOk();
+    void keyAnswersTheBox_data();
+    void keyAnswersTheBox();
     void reporterMapsToBoxes();
     void unattendedAnswersQueuedThenDefault();
 };
@@ -145,28 +145,43 @@ void MessageBoxTest::questionIgnoresEscapeAndClose()
     QCOMPARE(box->result(), int(QMessageBox::Yes));
 }
 
-void MessageBoxTest::questionEnterAnswersNo()
+void MessageBoxTest::keyAnswersTheBox_data()
 {
-    QScopedPointer<QMessageBox> box(
-        MessageBox::create(nullptr, MessageBox::Kind::Question, QStringLiteral("Accept?")));
-    QSignalSpy finished(box.data(), &QDialog::finished);
-    box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
-    QTest::keyClick(box.data(), Qt::Key_Return);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(box->result(), int(QMessageBox::No));
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer"); // NoButton: the box stays open, unanswered
+    const int error = int(MessageBox::Kind::Error);
+    const int information = int(MessageBox::Kind::Information);
+    const int question = int(MessageBox::Kind::Question);
+    QTest::newRow("question: Enter answers No") << question << int(Qt::Key_Return) << int(QMessageBox::No);
+    QTest::newRow("question: Escape is ignored")
+        << question << int(Qt::Key_Escape) << int(QMessageBox::NoButton);
+    QTest::newRow("error: Escape answers OK") << error << int(Qt::Key_Escape) << int(QMessageBox::Ok);
+    QTest::newRow("error: Enter answers OK") << error << int(Qt::Key_Return) << int(QMessageBox::Ok);
+    QTest::newRow("information: Escape answers OK")
+        << information << int(Qt::Key_Escape) << int(QMessageBox::Ok);
+    QTest::newRow("information: Enter answers OK")
+        << information << int(Qt::Key_Return) << int(QMessageBox::Ok);
 }
 
-void MessageBoxTest::errorEscapeAnswersOk()
+void MessageBoxTest::keyAnswersTheBox()
 {
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(int, answer);
     QScopedPointer<QMessageBox> box(
-        MessageBox::create(nullptr, MessageBox::Kind::Error, QStringLiteral("Failed")));
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
     QSignalSpy finished(box.data(), &QDialog::finished);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.data()));
-    QTest::keyClick(box.data(), Qt::Key_Escape);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(box->result(), int(QMessageBox::Ok));
+    QTest::keyClick(box.data(), Qt::Key(key));
+    if (answer == int(QMessageBox::NoButton)) {
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(box->isVisible());
+    } else {
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(box->result(), answer);
+    }
 }
 
 void MessageBoxTest::reporterMapsToBoxes()

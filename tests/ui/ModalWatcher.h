@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <functional>
 
 template<class Dialog> class ModalWatcher : public QObject
 {
@@ -21,6 +22,8 @@ public:
     ~ModalWatcher() override { qApp->removeEventFilter(this); }
 
     QList<Seen> seen;
+    // What to do with the dialog once its loop runs; by default it is accepted.
+    std::function<void(Dialog*)> answer;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -33,7 +36,15 @@ protected:
                 entry.modal = dialog->isModal();
                 seen.append(entry);
                 // Queued: the dialog's own loop starts after this event.
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    dialog,
+                    [this, dialog] {
+                        if (answer)
+                            answer(dialog);
+                        else
+                            dialog->accept();
+                    },
+                    Qt::QueuedConnection);
             }
         }
         return false;
