@@ -12,13 +12,14 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #ifdef _WIN32
 #include <io.h>
+#include <stdlib.h>
+#include <winerror.h>
 #define LINKVEIL_ISATTY(f) _isatty(_fileno(f))
 #else
 #include <fcntl.h>
@@ -47,9 +48,20 @@ public:
     void write(const std::string& text)
     {
         errno = 0;
+#ifdef _WIN32
+        _doserrno = 0;
+#endif
         const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        if ((!written || std::fflush(stdout) != 0) && m_error == 0)
-            m_error = errno != 0 ? errno : EIO;
+        if (written && std::fflush(stdout) == 0)
+            return;
+        int error = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+        // A pipe whose reader has gone is "Invalid argument" to the run-time.
+        if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)
+            error = EPIPE;
+#endif
+        if (m_error == 0)
+            m_error = error;
     }
     // Says why output was lost, unless it went to a closed pipe. True when it did say so.
     bool reportLoss() const
@@ -171,11 +183,19 @@ void HoldStandardStreams()
 
 // The page path as the run takes it: native bytes; a bare name gets the current folder
 // in front, so its site is the current folder; a folder given for a site run stands for
-// its own contents.
+// its own contents. Windows takes "/" as a backslash in a path, and so does a user typing one:
+// the site's folder is found by the last backslash, so "site/index.html" would otherwise
+// stand for a page of the current folder and its site for that whole folder. No byte of a
+// double-byte character is a "/", so each one is a separator.
 std::string PagePath(std::string path, bool wholeSite)
 {
-    std::error_code ec;
-    if (wholeSite && path.back() != kSeparator && std::filesystem::is_directory(path, ec))
+#ifdef _WIN32
+    for (char& c : path) {
+        if (c == '/')
+            c = kSeparator;
+    }
+#endif
+    if (wholeSite && path.back() != kSeparator && IsFolder(path))
         path += kSeparator;
     if (path.find(kSeparator) == std::string::npos)
         path = std::string(".") + kSeparator + path;
@@ -246,8 +266,7 @@ int RunCommandLine(int argc, char** argv)
     const std::string page = PagePath(settings.pages.front(), settings.site);
     TerminalProgress progress(settings.site && !settings.quiet && LINKVEIL_ISATTY(stderr));
     ConsoleReporter reporter(settings, output, progress);
-    std::error_code ec;
-    if (!settings.site && std::filesystem::is_directory(page, ec))
+    if (!settings.site && IsFolder(page))
         reporter.hintFolder(page);
 
     if (settings.list)

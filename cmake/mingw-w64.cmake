@@ -27,3 +27,8 @@ find_program(LINKVEIL_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_R
 if(LINKVEIL_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${LINKVEIL_WINE})
 endif()
+
+# CLI11 (header-only) from the host, offered to the target's compiler on its own.
+set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/host-cli11)
+# nlohmann-json (header-only) likewise.
+set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/host-nlohmann_json)

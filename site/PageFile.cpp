@@ -1,11 +1,13 @@
+// Pages read and written on POSIX systems, relative to open folders.
+
 #include "site/PageFile.h"
 
-#include "rewrite/LinkMask.h"
-#include "rewrite/Undo.h"
 #include "site/Messages.h"
 #include "site/PageRun.h"
-#include "site/Paths.h"
+#include "site/PageText.h"
+#include "site/PosixFiles.h"
 #include "site/Reporter.h"
+#include "site/WriteGuard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,18 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-#else
-#include "site/PosixFiles.h"
-#include "site/WriteGuard.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace linkveil {
 
@@ -36,188 +29,14 @@ namespace {
 using messages::kReadFailed;
 using messages::kWriteFailed;
 
-// The read buffer of the original was file size + 4 in a 32-bit size.
-constexpr std::uint64_t kMaxPageSize = UINT32_MAX - 4;
-
-void Notify(const PageFileOptions& options, WriteStep step, const std::string& path)
-{
-    if (options.writeStep)
-        options.writeStep(step, path);
-}
-
-// What a rewritten page is written as: its rewritten text, then what followed the text's
-// first zero byte in the file, taken as it was. Held as two views, so a large tail is
-// never copied to be written.
-struct Content
-{
-    std::string_view text;
-    std::string_view tail;
-    std::uint64_t size() const { return text.size() + tail.size(); }
-};
-
-// A page as read and rewritten.
-struct PageText
-{
-    std::string bytes; // the file as read, where it still matters (its tail)
-    std::string text; // the page text, rewritten
-    std::size_t tailStart = std::string::npos;
-
-    Content content() const
-    {
-        return {text,
-                tailStart == std::string::npos ? std::string_view()
-                                               : std::string_view(bytes).substr(tailStart)};
-    }
-};
-
-// Takes out what earlier runs inserted. The anchors left alone are named by their line, so
-// the line starts are found first, and only when someone asks.
-int UndoPage(std::string& text, const std::string& path, bool php, const PageFileOptions& options)
-{
-    UndoOptions undo;
-    undo.php = php;
-    undo.redirectTarget = options.redirectTarget;
-    std::vector<std::size_t> lineFeeds;
-    if (options.leftAlone) {
-        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-            lineFeeds.push_back(at);
-        undo.leftAlone = [&](std::size_t offset, std::string_view why) {
-            const auto before = std::lower_bound(lineFeeds.begin(), lineFeeds.end(), offset);
-            options.leftAlone(path, 1 + static_cast<std::size_t>(before - lineFeeds.begin()), why);
-        };
-    }
-    return UndoPass(text, undo);
-}
-
-// Runs the engine over the page text, which ends at the first zero byte; what follows that
-// byte is kept as it is. The number of anchors rewritten, or -1 after a reported failure. A
-// page without a zero byte (nearly every page) is moved, not copied, so a large page is
-// held once, plus its rewrite.
-int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options)
-{
-    const std::size_t zero = page.bytes.find('\0');
-    if (zero == 0) {
-        if (options.textDone)
-            options.textDone(path, std::string_view());
-        return 0;
-    }
-    try {
-        if (zero == std::string::npos) {
-            page.text = std::move(page.bytes);
-            std::string().swap(page.bytes);
-        } else {
-            page.text = page.bytes.substr(0, zero);
-            page.tailStart = zero;
-        }
-        const bool php = ExtensionOfPath(path) == ".php";
-        int count = 0;
-        if (options.undo)
-            count = UndoPage(page.text, path, php, options);
-        else if (!options.readOnly) {
-            PassOptions pass;
-            pass.php = php;
-            pass.shortLinks = options.shortLinks;
-            pass.sponsored = options.sponsored;
-            pass.redirect = options.redirect;
-            count = LinkMaskPass(page.text, pass);
-        }
-        if (options.textDone)
-            options.textDone(path, page.text);
-        return count;
-    } catch (const std::bad_alloc&) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, messages::kOutOfMemory);
-        return -1;
-    }
-}
-
-#ifdef _WIN32
-
-namespace fs = std::filesystem;
-
-// Changes by other programs during a run, file identities and the walk's open folders are
-// not available on this platform; pages are known by their canonical paths instead.
-bool ReadBytes(const fs::path& p, std::string& bytes, std::string& reason)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) {
-        reason = ec ? ec.message() : messages::kNotRegularFile;
-        return false;
-    }
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxPageSize) {
-            reason = messages::kPageTooLarge;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    return true;
-}
-
-std::string WriteBlocker(const fs::path& target, std::uint64_t size)
-{
-    if (size > kMaxPageSize)
-        return messages::kResultTooLarge;
-    std::error_code ec;
-    if (fs::exists(target, ec)) {
-        if (!fs::is_regular_file(target, ec))
-            return messages::kNotRegularFile;
-        if ((fs::status(target, ec).permissions() & fs::perms::owner_write) == fs::perms::none)
-            return SystemReason(EACCES);
-    }
-    return {};
-}
-
-std::string ReplaceFile(const fs::path& target, const Content& content, const PageFileOptions& options,
-                        const std::string& path)
-{
-    fs::path temp = target;
-    temp += ".lvtmp";
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(content.text.data(), static_cast<std::streamsize>(content.text.size()));
-        out.write(content.tail.data(), static_cast<std::streamsize>(content.tail.size()));
-        out.flush();
-        if (!out) {
-            const std::string reason = SystemReason(errno);
-            out.close();
-            fs::remove(temp, ec);
-            return reason.empty() ? SystemReason(EIO) : reason;
-        }
-    }
-    Notify(options, WriteStep::BeforeReplace, path);
-    fs::rename(temp, target, ec);
-    if (ec) {
-        const std::string reason = ec.message();
-        fs::remove(temp, ec);
-        return reason;
-    }
-    Notify(options, WriteStep::Written, path);
-    return {};
-}
-
-// A page that is a link is written through to what it points at, and the link stays.
-fs::path WriteTarget(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path p(path);
-    if (!fs::is_symlink(fs::symlink_status(p, ec)))
-        return p;
-    const fs::path resolved = fs::weakly_canonical(p, ec);
-    return ec ? p : resolved;
-}
-
-#else
+using page::Checked;
+using page::Content;
+using page::kFirstPiece;
+using page::kMaxPageSize;
+using page::Notify;
+using page::PageText;
+using page::RewritePage;
+using page::Skipped;
 
 using posix::Fd;
 using posix::FileId;
@@ -246,10 +65,6 @@ struct FileStamp
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
-
-// Written in pieces of this size when a page is rewritten in its own file, so a caller
-// can act between the first piece and the rest.
-constexpr std::size_t kFirstPiece = 1 << 16;
 
 // An open page as read: its place, its descriptor and status, and its bytes.
 struct OpenPage
@@ -573,8 +388,6 @@ int PlaceOf(const std::string& path, Place& place)
     return 0;
 }
 
-#endif
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -589,9 +402,6 @@ struct PageRun::State
 
     Reporter& reporter;
     PageFileOptions options;
-#ifdef _WIN32
-    std::set<std::string> seen;
-#else
     std::set<FileId> seen;
     // The site folder of a whole-site run, and the folder of its last page.
     std::string siteRoot;
@@ -600,7 +410,6 @@ struct PageRun::State
     bool rootOpen = false;
     std::string lastFolder;
     Fd lastFolderFd;
-#endif
 };
 
 PageRun::PageRun(Reporter& reporter, PageFileOptions options)
@@ -610,130 +419,6 @@ PageRun::PageRun(Reporter& reporter, PageFileOptions options)
 
 PageRun::~PageRun() = default;
 
-namespace {
-
-PageRun::Outcome Checked(int count)
-{
-    PageRun::Outcome outcome;
-    outcome.kind = PageRun::Outcome::Checked;
-    outcome.count = count;
-    return outcome;
-}
-
-PageRun::Outcome Skipped(const char* why)
-{
-    PageRun::Outcome outcome;
-    outcome.kind = PageRun::Outcome::Skipped;
-    outcome.why = why;
-    return outcome;
-}
-
-} // namespace
-
-#ifdef _WIN32
-
-PageRun::Outcome PageRun::Process(const std::string& path)
-{
-    State& s = *m_state;
-    const fs::path target = WriteTarget(path);
-    std::error_code ec;
-    const std::string key = fs::weakly_canonical(target, ec).string();
-    if (!ec && s.seen.count(key))
-        return Skipped(messages::kSkippedSameFile);
-    PageText page;
-    std::string reason;
-    bool read = false;
-    try {
-        read = ReadBytes(fs::path(path), page.bytes, reason);
-    } catch (const std::bad_alloc&) {
-        reason = messages::kOutOfMemory;
-    }
-    if (!read) {
-        ShowErrorFormatted(s.reporter, kReadFailed, path, reason);
-        return {};
-    }
-    const int count = RewritePage(page, path, s.reporter, s.options);
-    if (count < 0)
-        return {};
-    if (!ec)
-        s.seen.insert(key);
-    if (count == 0)
-        return Checked(0);
-    reason = WriteBlocker(target, page.content().size());
-    if (reason.empty() && s.options.beforeWrite && !s.options.beforeWrite(path))
-        return {};
-    if (reason.empty() && !s.options.dryRun) {
-        Notify(s.options, WriteStep::PageRead, path);
-        reason = ReplaceFile(target, page.content(), s.options, path);
-    }
-    if (!reason.empty()) {
-        ShowErrorFormatted(s.reporter, kWriteFailed, path, reason);
-        return {};
-    }
-    return Checked(count);
-}
-
-PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::string& relative)
-{
-    const std::string path = siteRoot + relative;
-    std::error_code ec;
-    const fs::path p(path);
-    if (fs::is_symlink(fs::symlink_status(p, ec))) {
-        const fs::path root = fs::weakly_canonical(fs::path(siteRoot.empty() ? "." : siteRoot), ec);
-        const fs::path target = fs::weakly_canonical(p, ec);
-        const std::string rootText = root.string();
-        const std::string targetText = target.string();
-        if (ec || targetText.compare(0, rootText.size(), rootText) != 0)
-            return Skipped(messages::kSkippedOutsideLink);
-    }
-    return Process(path);
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
-{
-    std::string bytes;
-    std::string reason;
-    bool read = false;
-    try {
-        read = ReadBytes(fs::path(path), bytes, reason);
-    } catch (const std::bad_alloc&) {
-        reason = messages::kOutOfMemory;
-    }
-    if (!read) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool PathExists(const std::string& path)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(path), ec));
-}
-
-std::string MakeFolder(const std::string& path)
-{
-    std::error_code ec;
-    if (fs::create_directory(fs::path(path), ec) || fs::is_directory(fs::path(path), ec))
-        return {};
-    return ec ? ec.message() : SystemReason(ENOTDIR);
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
-{
-    const fs::path target = WriteTarget(path);
-    std::string reason = WriteBlocker(target, bytes.size());
-    if (reason.empty())
-        reason = ReplaceFile(target, Content {bytes, {}}, PageFileOptions {}, path);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
-        return false;
-    }
-    return true;
-}
-
-#else
 
 namespace {
 
@@ -909,15 +594,6 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
         return false;
     }
     return true;
-}
-
-#endif
-
-int ProcessPageFile(const std::string& path, Reporter& reporter, const PageFileOptions& options)
-{
-    PageRun run(reporter, options);
-    const PageRun::Outcome outcome = run.Process(path);
-    return outcome.kind == PageRun::Outcome::Checked ? outcome.count : -1;
 }
 
 } // namespace linkveil

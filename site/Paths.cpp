@@ -3,7 +3,11 @@
 #include "rewrite/Ascii.h"
 
 #ifdef _WIN32
+#include "site/WindowsFiles.h"
+
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace linkveil {
@@ -63,6 +67,21 @@ std::string FolderOfPathNoSlash(const std::string& path)
 {
     const auto last = FindLast(path, kSeparator);
     return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+bool IsFolder(const std::string& path)
+{
+#ifdef _WIN32
+    // By its long path in UTF-16, as every other step takes a path given in the code page.
+    const windows::Handle file = windows::OpenShared(windows::LongPath(path), FILE_READ_ATTRIBUTES);
+    windows::FileFacts facts;
+    return file.valid() && windows::FactsOf(file.get(), facts) && facts.isFolder();
+#else
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
 }
 
 std::string ExtensionOfPath(const std::string& path)

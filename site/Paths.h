@@ -15,6 +15,9 @@ constexpr char kSeparator = '/';
 std::string FolderOfPath(const std::string& path);
 // Up to, not including, the last separator; "" when there is none.
 std::string FolderOfPathNoSlash(const std::string& path);
+// Whether a folder is at the path (links followed).
+bool IsFolder(const std::string& path);
+
 // From the last "." (anywhere in the path) to the end, lower-cased; the whole path when none.
 // On Windows paths are in the system's code page: the searches step over double-byte
 // characters and its upper-case letters are lowered; elsewhere only A-Z are.

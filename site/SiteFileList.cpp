@@ -9,8 +9,7 @@
 #include <cerrno>
 
 #ifdef _WIN32
-#include <filesystem>
-#include <system_error>
+#include "site/WindowsFiles.h"
 #else
 #include "site/PosixFiles.h"
 
@@ -52,27 +51,8 @@ bool IsIgnoredName(const std::string& name)
 
 #ifdef _WIN32
 
-namespace fs = std::filesystem;
-
-FoundKind KindOf(const fs::directory_entry& entry)
-{
-    std::error_code ec;
-    const fs::file_status own = entry.symlink_status(ec);
-    if (ec)
-        return FoundKind::Other;
-    if (fs::is_directory(own))
-        return FoundKind::Folder;
-    if (fs::is_regular_file(own))
-        return FoundKind::File;
-    if (fs::is_symlink(own)) {
-        // A link to a folder could loop or lead out of the site, so only links to files count.
-        const fs::file_status target = entry.status(ec);
-        if (!ec && fs::is_regular_file(target))
-            return FoundKind::File;
-    }
-    return FoundKind::Other;
-}
-
+// The folders are read by their long paths, so that no path length limit applies; names
+// come back in the system's code page, as the program holds every path.
 class FileSystemLister : public FolderLister
 {
 public:
@@ -80,21 +60,58 @@ public:
 
     int List(const std::string& relative, std::vector<FoundItem>& items) override
     {
-        const std::string folder = m_root + relative;
-        std::error_code ec;
-        fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
-        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec))
-            items.push_back(FoundItem {it->path().filename().string(), KindOf(*it)});
-        return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
+        std::wstring folder = windows::LongPath(m_root + relative);
+        if (folder.back() != L'\\')
+            folder += L'\\';
+        WIN32_FIND_DATAW found {};
+        const HANDLE search = ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (search == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            // Nothing at all, not even "." and "..": an empty drive's root folder.
+            if (error == ERROR_FILE_NOT_FOUND && IsFolder(folder))
+                return 0;
+            return windows::ErrnoOf(error);
+        }
+        DWORD error = ERROR_SUCCESS;
+        for (;;) {
+            items.push_back(FoundItem {windows::Narrow(found.cFileName), KindOf(folder, found)});
+            if (!::FindNextFileW(search, &found)) {
+                error = ::GetLastError();
+                break;
+            }
+        }
+        ::FindClose(search);
+        return error == ERROR_NO_MORE_FILES ? 0 : windows::ErrnoOf(error);
     }
 
     bool Exists(const std::string& relative) override
     {
-        std::error_code ec;
-        return fs::exists(fs::symlink_status(fs::path(m_root + relative), ec));
+        return ::GetFileAttributesW(windows::LongPath(m_root + relative).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
 private:
+    static bool IsFolder(const std::wstring& path)
+    {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    static FoundKind KindOf(const std::wstring& folder, const WIN32_FIND_DATAW& found)
+    {
+        const bool link = found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            // A link to a folder (or a junction) could loop or lead out of the site.
+            return link ? FoundKind::Other : FoundKind::Folder;
+        if (!link)
+            return FoundKind::File;
+        // Only links to files count; a dangling link is no file.
+        const windows::Handle target = windows::OpenShared(folder + found.cFileName, FILE_READ_ATTRIBUTES);
+        windows::FileFacts facts;
+        return target.valid() && windows::FactsOf(target.get(), facts) && !facts.isFolder() ? FoundKind::File
+                                                                                             : FoundKind::Other;
+    }
+
     std::string m_root;
 };
 

@@ -3,16 +3,26 @@
 // so a name that is not valid UTF-8 arrives as it is) and gives back its exit status and
 // everything it wrote to standard output and standard error. Standard output can also be
 // closed, full, or a pipe nobody reads.
+//
+// On Windows the arguments are bytes in the system's code page, as the program takes them,
+// and its output comes in text mode, each line ended by CR LF: `out` and `err` give the
+// lines with LF alone, as on other systems, and `rawOut` as they came.
 
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <functional>
+#include <thread>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace linkveil::testing {
 
@@ -22,6 +32,7 @@ struct CliRun
     int signal = 0;    // the signal that ended it, if one did
     std::string out;
     std::string err;
+    std::string rawOut; // standard output as written, line ends and all
 };
 
 enum class CliStderr { Pipe, Terminal };
@@ -34,13 +45,119 @@ enum class CliStdout {
     BrokenPipeIgnored, // the same with SIGPIPE ignored, so writes fail with EPIPE
 };
 
-// Text with every "{}" replaced by a folder (a test tree's root), for arguments and expected output.
+// Text with every "/" as the system's separator and every "{}" replaced by a folder (a test
+// tree's root), for arguments and expected output.
 inline std::string FillFolder(std::string text, const std::string& folder)
 {
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+#endif
     for (std::size_t at; (at = text.find("{}")) != std::string::npos;)
         text.replace(at, 2, folder);
     return text;
 }
+
+#ifdef _WIN32
+
+// One argument as the C run-time of the child splits its command line: in quotes, with
+// every quote and the backslashes before it escaped.
+inline std::string QuotedArgument(const std::string& argument)
+{
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+// CR LF as LF.
+inline std::string LineFeeds(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+inline CliRun RunCli(const std::vector<std::string>& arguments,
+                     const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe,
+                     CliStdout stdoutKind = CliStdout::Pipe)
+{
+    CliRun run;
+    // No console and no device that is always full here; SIGPIPE does not exist.
+    if (stderrKind == CliStderr::Terminal || stdoutKind == CliStdout::Full || stdoutKind == CliStdout::BrokenPipe)
+        return run;
+    SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!::CreatePipe(&outRead, &outWrite, &inherit, 0) || !::CreatePipe(&errRead, &errWrite, &inherit, 0))
+        return run;
+    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    if (stdoutKind == CliStdout::BrokenPipeIgnored) { // the reader goes before the program starts
+        ::CloseHandle(outRead);
+        outRead = nullptr;
+    }
+    const HANDLE nothing = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                         OPEN_EXISTING, 0, nullptr);
+    std::string command = QuotedArgument(LINKVEIL_CLI);
+    for (const std::string& argument : arguments)
+        command += " " + QuotedArgument(argument);
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    // No standard output at all, as a program started without one has.
+    startup.hStdOutput = stdoutKind == CliStdout::Closed ? INVALID_HANDLE_VALUE : outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION child {};
+    const bool started = ::CreateProcessA(LINKVEIL_CLI, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                          nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                                          &startup, &child);
+    ::CloseHandle(outWrite);
+    ::CloseHandle(errWrite);
+    ::CloseHandle(nothing);
+    const auto drain = [](HANDLE pipe, std::string& text) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (pipe && ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            text.append(buffer, got);
+    };
+    std::thread output(drain, outRead, std::ref(run.rawOut));
+    std::thread errors(drain, errRead, std::ref(run.err));
+    if (started) {
+        // A minute without an end: a hang, ended here and not counted as an exit.
+        if (::WaitForSingleObject(child.hProcess, 60000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(child.hProcess, 255);
+            ::WaitForSingleObject(child.hProcess, INFINITE);
+        } else {
+            DWORD code = 0;
+            if (::GetExitCodeProcess(child.hProcess, &code))
+                run.exitCode = static_cast<int>(code);
+        }
+        ::CloseHandle(child.hProcess);
+        ::CloseHandle(child.hThread);
+    }
+    output.join();
+    errors.join();
+    if (outRead)
+        ::CloseHandle(outRead);
+    ::CloseHandle(errRead);
+    run.out = LineFeeds(run.rawOut);
+    run.err = LineFeeds(run.err);
+    return run;
+}
+
+#else
 
 inline CliRun RunCli(const std::vector<std::string>& arguments,
                      const std::string& workingFolder = std::string(), CliStderr stderrKind = CliStderr::Pipe,
@@ -117,7 +234,10 @@ inline CliRun RunCli(const std::vector<std::string>& arguments,
         run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
+    run.rawOut = run.out;
     return run;
 }
+
+#endif
 
 } // namespace linkveil::testing

@@ -21,6 +21,14 @@ using testing::CliStdout;
 using testing::RunCli;
 using testing::TempTree;
 
+// The signal a write to a pipe without a reader ends a program with. Windows has none; the
+// row that expects it is skipped there.
+#ifdef _WIN32
+constexpr int kBrokenPipeSignal = 13;
+#else
+constexpr int kBrokenPipeSignal = SIGPIPE;
+#endif
+
 const std::string kUsage = "Usage: linkveil-cli [OPTION]... PAGE\n"
                            "Try 'linkveil-cli --help' for more information.\n";
 
@@ -324,6 +332,12 @@ std::string Fill(const std::string& text, const TempTree& tree)
 TEST_P(CliRuns, PrintAndWriteWhatTheyShould)
 {
     const RunCase& c = GetParam();
+#ifdef _WIN32
+    if (c.output == CliStdout::Full)
+        GTEST_SKIP() << "Windows has no device that is always full (/dev/full)";
+    if (c.signal != 0)
+        GTEST_SKIP() << "Windows has no signals such as SIGPIPE";
+#endif
     TempTree tree;
     MakeSite(tree);
     std::vector<std::string> arguments;
@@ -543,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "",
                               {}, // about.htm, first and without links, is named, and that line ends the run
                               CliStdout::BrokenPipe,
-                              SIGPIPE},
+                              kBrokenPipeSignal},
                       RunCase{"BrokenPipeIgnoredEndsQuietly",
                               {"--site", "{}"},
                               0,
@@ -674,15 +688,47 @@ TEST(Cli, BarePageNameUsesTheCurrentFolder)
     const CliRun run = RunCli({"--site", "--verbose", "index.htm"}, tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "./about.htm: No updates made\n./index.htm: 2 updates made\n./sub/shop.php: 1 update made\n"
-              "3 web pages checked\n3 updates made\n");
+    EXPECT_EQ(run.out, TempTree::Native("./about.htm: No updates made\n./index.htm: 2 updates made\n"
+                                        "./sub/shop.php: 1 update made\n3 web pages checked\n3 updates made\n"));
     EXPECT_EQ(run.err, "");
+}
+
+// A PAGE written with "/" is in the folder before its last "/", on Windows too, where the
+// system takes "/" for a backslash: the run stays in sub/ and names its pages natively.
+TEST(Cli, SlashesInPageSeparateFolders)
+{
+    TempTree tree;
+    MakeSite(tree);
+
+    const CliRun run = RunCli({"--site", "--verbose", "sub/shop.php"}, tree.root());
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, TempTree::Native("sub/shop.php: 1 update made\n1 web page checked\n1 update made\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(tree.read("index.htm"), Page(2)) << "a page outside sub/ was written";
+}
+
+// Each line ends as the platform's text files do: LF, and CR LF on Windows.
+TEST(Cli, LinesEndAsThePlatformsTextDoes)
+{
+    TempTree tree;
+    MakeSite(tree);
+
+    const CliRun run = RunCli({"--site", tree.root()});
+
+    EXPECT_EQ(run.exitCode, 0);
+#ifdef _WIN32
+    EXPECT_EQ(run.rawOut, "3 web pages checked\r\n3 updates made\r\n");
+#else
+    EXPECT_EQ(run.rawOut, "3 web pages checked\n3 updates made\n");
+#endif
 }
 
 // Links out of the site and second names of a page are passed over; --verbose names them.
 TEST(Cli, VerboseNamesPagesPassedOver)
 {
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree outside;
     outside.file("theirs.htm", Page(1));
     TempTree tree;
@@ -693,12 +739,11 @@ TEST(Cli, VerboseNamesPagesPassedOver)
     const CliRun run = RunCli({"--site", "--verbose", "index.htm"}, tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "./about.htm: No updates made\n./again.htm: 2 updates made\n"
-              "./index.htm: skipped, the same file as a page already checked\n"
-              "./sub/shop.php: 1 update made\n"
-              "./theirs.htm: skipped, a link to a file outside the site folder\n"
-              "3 web pages checked\n3 updates made\n");
+    EXPECT_EQ(run.out, TempTree::Native("./about.htm: No updates made\n./again.htm: 2 updates made\n"
+                                        "./index.htm: skipped, the same file as a page already checked\n"
+                                        "./sub/shop.php: 1 update made\n"
+                                        "./theirs.htm: skipped, a link to a file outside the site folder\n"
+                                        "3 web pages checked\n3 updates made\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(outside.read("theirs.htm"), Page(1));
 }
@@ -712,9 +757,8 @@ TEST(Cli, BareFolderNameWithoutSiteGetsTheHint)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "linkveil-cli: Unable to read file: ./sub: Is a directory (use --site to process the web site "
-              "in it)\n");
+    EXPECT_EQ(run.err, TempTree::Native("linkveil-cli: Unable to read file: ./sub: Is a directory (use --site to "
+                                        "process the web site in it)\n"));
     EXPECT_EQ(tree.read("sub/shop.php"), Page(1));
 }
 
@@ -740,6 +784,9 @@ TEST(Cli, SiteOverTheDefaultLimitNeedsMaxItems)
 
 TEST(Cli, ShowsProgressOnATerminalOnly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the progress line is tried on a pseudo-terminal, which is POSIX's";
+#endif
     TempTree tree;
     MakeSite(tree);
 

@@ -19,6 +19,8 @@ using testing::CliRun;
 using testing::RunCli;
 using testing::TempTree;
 
+const std::string kSep(1, TempTree::Separator());
+
 const std::string kPage = "<p><a href=\"http://shop.example/buy.php?id=7\">Buy</a></p>\n";
 const std::string kRewritten = "<p><a href=\"http://shop.example/buy.php?id=7\" "
                                "onMouseOver=\"window.status='http://shop.example';return true;\" "
@@ -54,7 +56,7 @@ TEST_P(CliHostileName, pageGivenByItsBareNameIsRewritten)
     const CliRun run = RunCli({"--verbose", "--", page()}, m_tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "./" + shownPage() + ": 1 update made\n");
+    EXPECT_EQ(run.out, "." + kSep + shownPage() + ": 1 update made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(page()), kRewritten);
     EXPECT_EQ(m_tree.read("other.htm"), kPage);
@@ -69,7 +71,7 @@ TEST_P(CliHostileName, pageGivenByItsFullPathIsNamedByADryRun)
     const CliRun run = RunCli({"--dry-run", m_tree.path(page())});
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, m_tree.root() + "/" + shownPage() + ": 1 update would be made\n");
+    EXPECT_EQ(run.out, m_tree.root() + kSep + shownPage() + ": 1 update would be made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(page()), kPage);
 }
@@ -86,9 +88,8 @@ TEST_P(CliHostileName, siteFolderIsWalkedAndItsPagesNamed)
     const CliRun run = RunCli({"--site", "--verbose", "--", folder}, m_tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              shown + "/index.htm: 1 update made\n" + shown + "/sub/" + shownPage() + ": 1 update made\n"
-                  + "2 web pages checked\n2 updates made\n");
+    EXPECT_EQ(run.out, shown + kSep + "index.htm: 1 update made\n" + shown + kSep + "sub" + kSep + shownPage()
+                           + ": 1 update made\n" + "2 web pages checked\n2 updates made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(folder + "/index.htm"), kRewritten);
     EXPECT_EQ(m_tree.read(folder + "/sub/" + page()), kRewritten);
@@ -101,17 +102,19 @@ TEST_P(CliHostileName, missingPageIsNamedByItsBytes)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "linkveil-cli: Unable to read file: ./" + shownPage() + ": No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "linkveil-cli: Unable to read file: ." + kSep + shownPage() + ": No such file or directory\n");
 }
 
 TEST_P(CliHostileName, missingSiteFolderIsNamedByItsBytes)
 {
-    const CliRun run = RunCli({"--site", m_tree.path(GetParam().name) + "/index.htm"});
+    const CliRun run = RunCli({"--site", m_tree.path(GetParam().name) + kSep + "index.htm"});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "linkveil-cli: Unable to scan folder " + m_tree.root() + "/" + GetParam().shown + "/: No such file or directory\n");
+              "linkveil-cli: Unable to scan folder " + m_tree.root() + kSep + GetParam().shown + kSep
+                  + ": No such file or directory\n");
 }
 
 // A folder given without --site is named, escaped, with the hint.
@@ -124,14 +127,29 @@ TEST_P(CliHostileName, folderWithoutSiteIsNamedByItsBytes)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "linkveil-cli: Unable to read file: ./" + GetParam().shown
+              "linkveil-cli: Unable to read file: ." + kSep + GetParam().shown
                   + ": Is a directory (use --site to process the web site in it)\n");
     EXPECT_EQ(m_tree.read(GetParam().name + "/index.htm"), kPage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, CliHostileName,
-    ::testing::Values(NameCase{"Latin1NotUtf8", "caf\xE9", "caf\xE9"},
+std::vector<NameCase> NameCases()
+{
+#ifdef _WIN32
+    // Windows names hold no control characters, quotes, backslashes, "*", "|" or trailing
+    // spaces; their bytes above 127 are characters of the system's code page.
+    return {NameCase{"CodePageLetter", "caf\xE9", "caf\xE9"},
+            NameCase{"Utf8BytesAsCodePage", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+            NameCase{"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
+            NameCase{"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
+            NameCase{"Spaces", " two  spaces", " two  spaces"},
+            NameCase{"Apostrophes", "it's 'quoted'", "it's 'quoted'"},
+            NameCase{"Delete", "del\x7F", "del\\x7F"},
+            NameCase{"LeadingDash", "-dash", "-dash"},
+            NameCase{"LooksLikeAnOption", "--site", "--site"},
+            NameCase{"FormatDirectives", "%s%n%d", "%s%n%d"},
+            NameCase{"ShellCharacters", "$(x) `y` ; & ^ %PATH%", "$(x) `y` ; & ^ %PATH%"}};
+#else
+    return {NameCase{"Latin1NotUtf8", "caf\xE9", "caf\xE9"},
                       NameCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
                       NameCase{"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
                       NameCase{"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
@@ -148,8 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LeadingDash", "-dash", "-dash"},
                       NameCase{"LooksLikeAnOption", "--site", "--site"},
                       NameCase{"FormatDirectives", "%s%n%d", "%s%n%d"},
-                      NameCase{"ShellCharacters", "$(x) `y` *; & |", "$(x) `y` *; & |"}),
-    [](const auto& info) { return std::string(info.param.row); });
+                      NameCase{"ShellCharacters", "$(x) `y` *; & |", "$(x) `y` *; & |"}};
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliHostileName, ::testing::ValuesIn(NameCases()),
+                         [](const auto& info) { return std::string(info.param.row); });
 
 } // namespace
 } // namespace linkveil

@@ -8,7 +8,11 @@
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 #include "site/Update.h"
+#ifdef _WIN32
+#include "site/WindowsFiles.h"
+#else
 #include "support/ChildProcess.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,9 +21,12 @@
 #include <fstream>
 #include <ostream>
 #include <random>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -86,7 +93,7 @@ TEST_F(HostilePage, binaryFilesNamedLikePagesKeepEveryByte)
 
 // A page of nothing but anchors "<a href=x?y>", `bytes` long; each but the last becomes
 // 101 bytes. Written in pieces, so the test never holds it whole.
-void WriteAnchorPage(const std::string& file, std::size_t bytes)
+[[maybe_unused]] void WriteAnchorPage(const std::string& file, std::size_t bytes)
 {
     const std::string tag = "<a href=x?y>";
     std::string piece;
@@ -115,9 +122,13 @@ FileState StateOf(const std::string& file)
 // the dry run says so too.
 TEST_F(HostilePage, resultOverFourGigabytesIsRefusedAlsoInADryRun)
 {
-#ifdef LINKVEIL_UNDER_ASAN
+#if defined(LINKVEIL_UNDER_ASAN)
     GTEST_SKIP() << "gigabytes of pages take too long under the address sanitizer";
 #else
+#ifdef _WIN32
+    if (windows::RunsOnWine())
+        GTEST_SKIP() << "gigabytes of pages take minutes under Wine, which fills memory slowly";
+#endif
     const std::uintmax_t limit = (std::uintmax_t(1) << 32) - 5;
     m_tree.file("huge.htm", std::string("<a href=\"go.php?i=1\">x</a> <a href=\"go.php?i=2\">y</a> end") + '\0');
     const std::string file = m_tree.path("huge.htm");
@@ -157,7 +168,9 @@ class PageOutOfMemory : public ::testing::TestWithParam<MemoryCase>
 
 TEST_P(PageOutOfMemory, isReportedAndKeepsThePage)
 {
-#ifdef LINKVEIL_UNDER_ASAN
+#if defined(_WIN32)
+    GTEST_SKIP() << "a limit on the address space (setrlimit) is POSIX's";
+#elif defined(LINKVEIL_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer needs an address space without limit";
 #else
     const MemoryCase& c = GetParam();

@@ -23,9 +23,8 @@ const std::string kPage = "<a href=\"http://shop.example.com/buy.php?id=7\">Buy<
 
 TEST(HostileSite, linkLoopBetweenFoldersIsNotFollowed)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege on Windows";
-#else
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree tree;
     tree.file("index.htm", kPage);
     tree.file("a/page.htm", kPage);
@@ -37,14 +36,10 @@ TEST(HostileSite, linkLoopBetweenFoldersIsNotFollowed)
     const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
-#endif
 }
 
 TEST(HostileSite, treeThreeHundredLevelsDeepIsWalked)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "its paths run past the 260 characters a Windows path may have";
-#else
     TempTree tree;
     std::string deep;
     // Distinct names: a folder "d" holding "d" would be passed over by the walk's own rule.
@@ -57,7 +52,6 @@ TEST(HostileSite, treeThreeHundredLevelsDeepIsWalked)
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
     EXPECT_NE(tree.read(deep + "bottom.htm").find("onMouseOver"), std::string::npos);
-#endif
 }
 
 TEST(HostileSite, oddFileNamesAreProcessed)
@@ -92,6 +86,8 @@ TEST(HostileSite, oddFileNamesAreProcessed)
 // they are followed, also when the site folder itself is reached through a link.
 TEST(HostileSite, linksToFilesOutsideTheSiteAreNotFollowed)
 {
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree tree;
     tree.file("site/index.htm", kPage);
     tree.file("elsewhere/victim.htm", kPage);
@@ -124,6 +120,8 @@ TEST(HostileSite, linksToFilesOutsideTheSiteAreNotFollowed)
 
 TEST(HostileSite, siteReachedThroughALinkFollowsItsOwnLinks)
 {
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree tree;
     tree.file("real/index.htm", kPage);
     tree.file("real/sub/c.htm", kPage);
@@ -151,7 +149,7 @@ TEST(HostileSite, pageBeyondThePathLengthLimitIsRewritten)
 {
     TempTree tree;
     tree.file("index.htm", kPage);
-    const linkveil::testing::DeepTree deep(tree.root(), 24, 200);
+    const linkveil::testing::DeepTree deep(tree.root(), linkveil::testing::kDeepTreeLevels, 200);
     deep.write("bottom.htm", kPage);
     RecordingReporter reporter;
     std::vector<std::string> done;

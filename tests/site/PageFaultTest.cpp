@@ -1,10 +1,8 @@
 // Faults around writing a page: whatever happens, the page on disk is the complete old
 // content or the complete new content, and no temporary file is left behind.
 
-#include "support/ChildProcess.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "support/Unprivileged.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
@@ -13,22 +11,36 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/ChildProcess.h"
+#include "support/Unprivileged.h"
+
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
-using linkveil::testing::RunInChild;
 
 using linkveil::testing::TempTree;
 
 namespace {
+
+// Why the cases below that need them cannot run on Windows.
+[[maybe_unused]] constexpr char kNoSignals[] = "stop signals (SIGINT, SIGTERM, SIGHUP) are POSIX's";
+[[maybe_unused]] constexpr char kNoSizeLimit[] = "a file size limit (setrlimit, SIGXFSZ) is POSIX's";
+[[maybe_unused]] constexpr char kNoOtherUser[] = "pages of another user, by permission bits, are POSIX's";
+[[maybe_unused]] constexpr char kNoMount[] = "a small file system of its own is mounted with POSIX calls";
 
 std::string Page(int anchors)
 {
@@ -53,6 +65,10 @@ protected:
 // The write runs into the file size limit part-way, as on a full disk.
 TEST_F(PageFault, fileSizeLimitMidWriteKeepsOldPage)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoSizeLimit;
+#else
+    using linkveil::testing::RunInChild;
     const std::string page = Page(200);
     const std::string file = write("big.htm", page);
     const auto child = RunInChild([&] {
@@ -68,10 +84,14 @@ TEST_F(PageFault, fileSizeLimitMidWriteKeepsOldPage)
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(TempTree::ReadFile(file), page);
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"big.htm"});
+#endif
 }
 
 TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoOtherUser;
+#else
     const std::string page = Page(3);
     const std::string file = write("p.htm", page);
     const auto transcript = linkveil::testing::RunWithoutPrivileges("", [&] {
@@ -83,7 +103,10 @@ TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
     EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
     EXPECT_EQ(TempTree::ReadFile(file), page);
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
+#endif
 }
+
+#ifndef _WIN32
 
 // A write stopped at a known step: the child process pauses there and is sent a signal.
 // Returns how the child ended; `reached` tells whether it got to the step at all.
@@ -126,6 +149,8 @@ linkveil::testing::ChildResult StopAtStep(const std::string& file, WriteStep at,
     return result;
 }
 
+#endif
+
 // The names in the page's folder afterwards: the page, and its second name when it has one.
 std::vector<std::string> Names(bool hardLinked)
 {
@@ -151,6 +176,86 @@ const std::string& BigPage()
     return page;
 }
 
+#ifdef _WIN32
+
+// This program started again to write a page and be killed at a step of the write: the
+// child runs the case below, which the parent names, and which runs nowhere else.
+constexpr char kChildPage[] = "LINKVEIL_TEST_KILLED_PAGE";
+constexpr char kChildStep[] = "LINKVEIL_TEST_KILLED_STEP";
+
+TEST(PageKilledMidWriteChild, DISABLED_writesUntilKilled)
+{
+    const char* page = std::getenv(kChildPage);
+    const char* step = std::getenv(kChildStep);
+    if (!page || !step)
+        GTEST_SKIP() << "run by PageKilledMidWrite as its child";
+    PageFileOptions options;
+    options.writeStep = [&](WriteStep at, const std::string&) {
+        if (static_cast<int>(at) != std::atoi(step))
+            return;
+        std::fputs("reached\n", stdout);
+        std::fflush(stdout);
+        ::Sleep(INFINITE); // until killed
+    };
+    linkveil::testing::RecordingReporter reporter;
+    ProcessPageFile(page, reporter, options);
+}
+
+// Writes the big page as p.htm (with a second name, q.htm, when hardLinked), has a child
+// rewrite it and kills the child (TerminateProcess) at `step`. False when the write never
+// got there.
+bool KillBigPage(const TempTree& tree, WriteStep step, bool hardLinked)
+{
+    tree.file("p.htm", BigPage());
+    if (hardLinked)
+        fs::create_hard_link(tree.path("p.htm"), tree.path("q.htm"));
+    wchar_t self[MAX_PATH];
+    if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0)
+        return false;
+    SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return false;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests "
+                           L"--gtest_filter=PageKilledMidWriteChild.DISABLED_writesUntilKilled";
+    ::SetEnvironmentVariableA(kChildPage, tree.path("p.htm").c_str());
+    ::SetEnvironmentVariableA(kChildStep, std::to_string(static_cast<int>(step)).c_str());
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child {};
+    const bool started = ::CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &child);
+    ::SetEnvironmentVariableA(kChildPage, nullptr);
+    ::SetEnvironmentVariableA(kChildStep, nullptr);
+    ::CloseHandle(writeEnd);
+    if (!started) {
+        ::CloseHandle(readEnd);
+        return false;
+    }
+    // Everything the child says until it reaches the step, or ends without reaching it.
+    std::string said;
+    char buffer[256];
+    DWORD got = 0;
+    // (The child's standard output is in text mode: its line ends arrive as CR LF.)
+    while (said.find("reached") == std::string::npos && ::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr)
+           && got > 0)
+        said.append(buffer, got);
+    ::TerminateProcess(child.hProcess, 9);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(readEnd);
+    return said.find("reached") != std::string::npos;
+}
+
+#else
+
 // Writes the big page as p.htm (with a second name, q.htm, when hardLinked) and stops its
 // rewrite at `step` with `signal`; nothing when the write never got there.
 std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, WriteStep step, bool hardLinked,
@@ -166,6 +271,14 @@ std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, 
     return child;
 }
 
+#endif
+
+#ifdef _WIN32
+TEST(PageStoppedMidWrite, undoesTheWriteAndEndsWithTheSignal)
+{
+    GTEST_SKIP() << kNoSignals;
+}
+#else
 struct StopCase
 {
     const char* name;
@@ -212,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"partWrittenHungUp", WriteStep::PartWritten, true, SIGHUP},
                       StopCase{"writtenInPlaceInterrupted", WriteStep::Written, true, SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 struct KillCase
 {
@@ -236,9 +350,13 @@ TEST_P(PageKilledMidWrite, leavesOldOrNewPage)
 {
     const KillCase& c = GetParam();
     TempTree tree;
+#ifdef _WIN32
+    ASSERT_TRUE(KillBigPage(tree, c.step, c.hardLinked)) << "the write never got to the step";
+#else
     const auto child = StopBigPage(tree, c.step, c.hardLinked, SIGKILL);
     ASSERT_TRUE(child.has_value()) << "the write never got to the step";
     EXPECT_EQ(child->signal, SIGKILL);
+#endif
 
     const std::string now = tree.read("p.htm");
     std::vector<std::string> ours;
@@ -282,6 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
 // message instead of the program ending, and nothing is left behind.
 TEST_F(PageFault, fileSizeLimitWithDefaultSignalFailsTheWrite)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoSizeLimit;
+#else
+    using linkveil::testing::RunInChild;
     for (const bool hardLinked : {false, true}) {
         TempTree tree;
         const std::string page = Page(200);
@@ -306,6 +428,7 @@ TEST_F(PageFault, fileSizeLimitWithDefaultSignalFailsTheWrite)
         EXPECT_EQ(tree.read("p.htm"), page);
         EXPECT_EQ(tree.names(), Names(hardLinked));
     }
+#endif
 }
 
 // A really full disk: a small file system of its own (root only).
@@ -314,17 +437,23 @@ class PageOnFullDisk : public ::testing::Test
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        GTEST_SKIP() << kNoMount;
+#else
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting a file system needs root";
         m_disk = m_tree.path("disk");
         fs::create_directory(m_disk);
         ASSERT_EQ(::mount("tmpfs", m_disk.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
         m_mounted = true;
+#endif
     }
     void TearDown() override
     {
+#ifndef _WIN32
         if (m_mounted)
             ::umount2(m_disk.c_str(), MNT_DETACH);
+#endif
     }
 
     TempTree m_tree;

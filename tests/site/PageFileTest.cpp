@@ -1,6 +1,8 @@
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
+#ifndef _WIN32
 #include "support/Unprivileged.h"
+#endif
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
@@ -9,8 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -132,6 +139,7 @@ struct UnreadableCase
     const char* name;
     void (*make)(const std::string& path); // nothing for a missing page
     const char* reason;
+    const char* posixOnly = nullptr; // why the case cannot be made elsewhere
 };
 
 void PrintTo(const UnreadableCase& row, std::ostream* os)
@@ -146,6 +154,10 @@ class PageFileUnreadable : public PageFile, public ::testing::WithParamInterface
 TEST_P(PageFileUnreadable, isAReadFailureWithItsReason)
 {
     const UnreadableCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+#endif
     const std::string file = path("page.htm");
     if (c.make)
         c.make(file);
@@ -160,8 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableCase{"missing", nullptr, "No such file or directory"},
                       UnreadableCase{"folder", [](const std::string& p) { fs::create_directory(p); },
                                      "Is a directory"},
-                      UnreadableCase{"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-                                     "Not a regular file"}),
+                      UnreadableCase{"fifo",
+                                     [](const std::string& p) {
+#ifndef _WIN32
+                                         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+#else
+                                         (void)p;
+#endif
+                                     },
+                                     "Not a regular file", "FIFOs in the file system are POSIX's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
@@ -178,6 +197,9 @@ TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
 
 TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions for another user are POSIX's";
+#else
     const std::string page = kAnchor + "text";
     const std::string file = write("p.htm", page);
     const auto transcript = linkveil::testing::RunWithoutPrivileges(m_tree.root(), [&] {
@@ -192,26 +214,94 @@ TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
     EXPECT_EQ(TempTree::ReadFile(file), page);
     fs::permissions(m_tree.root(), fs::perms::owner_all);
     EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
+#endif
 }
 
 TEST_F(PageFile, rewriteKeepsPermissions)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX mode bits; PageFileAttributes covers Windows";
+#else
     const std::string file = write("p.php", kAnchor + "x");
     ::chmod(file.c_str(), 0640);
     ASSERT_EQ(ProcessPageFile(file, m_reporter), 1);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
+
+#ifdef _WIN32
+struct AttributeCase
+{
+    const char* name;
+    DWORD attributes; // the page's, besides archive
+    bool hardLinked; // rewritten in its own file, through a copy beside it
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PageFileAttributes : public PageFile, public ::testing::WithParamInterface<AttributeCase>
+{
+};
+
+// A rewritten page keeps its attributes, and is marked for the next backup as after any
+// other program's write; nothing of ours is left beside it.
+TEST_P(PageFileAttributes, surviveTheRewrite)
+{
+    const AttributeCase& c = GetParam();
+    const std::string file = write("p.htm", kAnchor + "x");
+    if (c.hardLinked)
+        fs::create_hard_link(TempTree::Fs(file), TempTree::Fs(path("q.htm")));
+    ASSERT_TRUE(::SetFileAttributesW(TempTree::Long(file).c_str(), c.attributes));
+    EXPECT_EQ(ProcessPageFile(file, m_reporter), 1) << m_reporter.transcript();
+    EXPECT_NE(TempTree::ReadFile(file).find(kHandlers), std::string::npos);
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(::GetFileAttributesW(TempTree::Long(file).c_str()) & kept, c.attributes | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(m_tree.names(), c.hardLinked ? (std::vector<std::string>{"p.htm", "q.htm"})
+                                           : std::vector<std::string>{"p.htm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageFileAttributes,
+    ::testing::Values(AttributeCase{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
+                      AttributeCase{"system", FILE_ATTRIBUTE_SYSTEM, false},
+                      AttributeCase{"hiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+                      AttributeCase{"archiveCleared", 0, false},
+                      AttributeCase{"hiddenHardLinked", FILE_ATTRIBUTE_HIDDEN, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The read-only attribute is the no-write case, for the dry run as for the real one.
+TEST_F(PageFile, readOnlyAttributeIsReportedByADryRunToo)
+{
+    const std::string page = kAnchor + "text";
+    const std::string file = write("ro.htm", page);
+    ASSERT_TRUE(::SetFileAttributesW(TempTree::Long(file).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    PageFileOptions options;
+    options.dryRun = true;
+    EXPECT_EQ(ProcessPageFile(file, m_reporter, options), -1);
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(Reason(), "Permission denied");
+    EXPECT_EQ(TempTree::ReadFile(file), page);
+}
+#endif
 
 TEST_F(PageFile, linkIsWrittenThroughAndStaysALink)
 {
-    fs::create_directory(path("real"));
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     const std::string target = write("real/page.htm", kAnchor + "x");
     const std::string link = path("link.htm");
-    fs::create_symlink("real/page.htm", link);
+    m_tree.symlink("real/page.htm", "link.htm");
     EXPECT_EQ(ProcessPageFile(link, m_reporter), 1);
+#ifdef _WIN32
+    EXPECT_TRUE(::GetFileAttributesW(TempTree::Long(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
     EXPECT_TRUE(fs::is_symlink(link));
+#endif
     EXPECT_NE(TempTree::ReadFile(target).find(kHandlers), std::string::npos);
     EXPECT_EQ(m_tree.names(), (std::vector<std::string>{"link.htm", "real"}));
 }

@@ -6,7 +6,6 @@
 #include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "support/Unprivileged.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,12 +15,19 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <pwd.h>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/Unprivileged.h"
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -37,6 +43,13 @@ std::string Rewritten()
     return linkveil::testing::RewrittenAffiliatePage();
 }
 
+#ifdef _WIN32
+TEST(PageIdentity, survivesTheRewrite)
+{
+    GTEST_SKIP() << "owners, groups, mode bits, ACLs and extended attributes are POSIX's; "
+                    "PageFileAttributes covers the attributes of a Windows file";
+}
+#else
 // A group nobody is in.
 constexpr gid_t kForeignGroup = 4242;
 
@@ -200,6 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+// How many names a file has. (The standard library of MinGW always says 1 there.)
+std::uintmax_t LinkCount(const std::string& path)
+{
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+                                      0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool known = ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    return known ? info.nNumberOfLinks : 0;
+#else
+    return fs::hard_link_count(path);
+#endif
+}
 
 // Every name of a page with several hard links shows the new text.
 TEST(PageHardLinks, allNamesShowTheNewText)
@@ -214,7 +243,7 @@ TEST(PageHardLinks, allNamesShowTheNewText)
     EXPECT_EQ(tree.read("a.htm"), Rewritten());
     EXPECT_EQ(tree.read("b.htm"), Rewritten());
     EXPECT_EQ(tree.read("sub/c.txt"), Rewritten());
-    EXPECT_EQ(fs::hard_link_count(tree.path("a.htm")), 3u);
+    EXPECT_EQ(LinkCount(tree.path("a.htm")), 3u);
     EXPECT_EQ(tree.names(), (std::vector<std::string> {"a.htm", "b.htm", "sub"}));
 }
 
@@ -225,6 +254,7 @@ struct LongNameCase
     const char* name;
     std::string fileName;
     bool hardLinked; // rewritten in its own file, through a copy beside it
+    bool westernCodePage = false; // bytes above 127 meant as Windows code page 1252
 };
 
 void PrintTo(const LongNameCase& c, std::ostream* os)
@@ -239,10 +269,14 @@ class PageLongName : public ::testing::TestWithParam<LongNameCase>
 TEST_P(PageLongName, isRewrittenAndLeavesNothing)
 {
     const LongNameCase& c = GetParam();
+#ifdef _WIN32
+    if (c.westernCodePage && ::GetACP() != 1252)
+        GTEST_SKIP() << "the name is written in the Western European code page (1252)";
+#endif
     TempTree tree;
     tree.file(c.fileName, kPage);
     if (c.hardLinked)
-        fs::create_hard_link(tree.path(c.fileName), tree.path("link.htm"));
+        fs::create_hard_link(TempTree::Fs(tree.path(c.fileName)), TempTree::Fs(tree.path("link.htm")));
     RecordingReporter reporter;
     EXPECT_EQ(ProcessPageFile(tree.path(c.fileName), reporter), 1) << reporter.transcript();
     EXPECT_TRUE(reporter.failures.empty()) << (reporter.failures.empty() ? "" : reporter.failures[0].reason);
@@ -264,16 +298,32 @@ std::string NameOf(std::size_t bytes, const std::string& filler = "n")
     return name + ".htm";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PageLongName,
-    ::testing::Values(LongNameCase {"bytes242", NameOf(242), false},
-                      LongNameCase {"bytes248", NameOf(248), false},
-                      LongNameCase {"bytes255", NameOf(255), false},
-                      // Two-byte characters: the cut falls inside one unless it is moved.
-                      LongNameCase {"utf8Bytes255", NameOf(255, "\xC3\xA9"), false},
-                      LongNameCase {"bytes242HardLinked", NameOf(242), true},
-                      LongNameCase {"bytes255HardLinked", NameOf(255), true},
-                      LongNameCase {"utf8Bytes254HardLinked", NameOf(254, "\xE2\x82\xAC"), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<LongNameCase> LongNameCases()
+{
+    std::vector<LongNameCase> cases = {
+        {"bytes242", NameOf(242), false},
+        {"bytes248", NameOf(248), false},
+        {"bytes255", NameOf(255), false},
+        {"bytes242HardLinked", NameOf(242), true},
+        {"bytes255HardLinked", NameOf(255), true},
+    };
+#ifdef _WIN32
+    // 100 accented letters of the code page and plain ones, 155 characters: the limit of 255
+    // is counted in characters here, but a file system that counts it in bytes (a share
+    // served from another system; Wine's host) takes this name in its 255 UTF-8 bytes and
+    // nothing longer beside it.
+    const std::string accented = std::string(100, '\xE9') + std::string(51, 'n') + ".htm";
+    cases.push_back({"codePageNameAtAByteLimit", accented, false, true});
+    cases.push_back({"codePageNameAtAByteLimitHardLinked", accented, true, true});
+#else
+    // Two-byte characters: the cut falls inside one unless it is moved.
+    cases.push_back({"utf8Bytes255", NameOf(255, "\xC3\xA9"), false});
+    cases.push_back({"utf8Bytes254HardLinked", NameOf(254, "\xE2\x82\xAC"), true});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageLongName, ::testing::ValuesIn(LongNameCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

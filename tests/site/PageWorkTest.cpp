@@ -4,19 +4,25 @@
 #include "rewrite/LinkMask.h"
 #include "site/PageFile.h"
 #include "site/Update.h"
-#include "support/ChildProcess.h"
 #include "support/RecordingReporter.h"
 #include "support/Sanitizers.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/ChildProcess.h"
+
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -25,24 +31,55 @@
 namespace {
 
 using linkveil::testing::RecordingReporter;
-using linkveil::testing::RunInChild;
 using linkveil::testing::TempTree;
 
 const std::string kAffiliatePage = "<p><a href=\"http://shop.example/go?id=1\">buy</a></p>\n";
 const std::string kPlainPage = "<p><a href=\"/about.html\">about</a></p>\n";
 
+// Which file a page is, and when it was last written, in whole seconds.
 struct Stamp
 {
-    ino_t inode;
-    timespec modified;
+    std::uint64_t file;
+    std::int64_t modified;
 };
 
+#ifdef _WIN32
+Stamp StampOf(const std::string& path)
+{
+    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    EXPECT_TRUE(::GetFileInformationByHandle(handle, &info)) << path;
+    ::CloseHandle(handle);
+    const std::uint64_t ticks = (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return {(std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, static_cast<std::int64_t>(ticks / 10000000)};
+}
+
+// The last write time put back to 2001.
+void MakeOld(const std::string& path)
+{
+    const std::uint64_t ticks = 12622780800ull * 10000000; // 2001-01-01 in the system's time
+    const FILETIME old {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    EXPECT_TRUE(::SetFileTime(handle, nullptr, &old, &old));
+    ::CloseHandle(handle);
+}
+#else
 Stamp StampOf(const std::string& path)
 {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return {st.st_ino, st.st_mtim};
+    return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
 }
+
+void MakeOld(const std::string& path)
+{
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+#endif
 
 TEST(SiteRunWork, PagesWithNothingToRewriteAreNeverWritten)
 {
@@ -52,9 +89,8 @@ TEST(SiteRunWork, PagesWithNothingToRewriteAreNeverWritten)
     tree.file("sub/plain.php", kPlainPage);
     tree.file("sub/shop.html", kAffiliatePage);
     // An old time stamp, so a rewrite of the same bytes would show.
-    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     for (const char* page : {"plain.htm", "sub/plain.php", "index.html"})
-        ASSERT_EQ(::utimensat(AT_FDCWD, tree.path(page).c_str(), old, 0), 0);
+        MakeOld(tree.path(page));
     const Stamp plainBefore = StampOf(tree.path("plain.htm"));
     const Stamp subPlainBefore = StampOf(tree.path("sub/plain.php"));
     const Stamp indexBefore = StampOf(tree.path("index.html"));
@@ -66,15 +102,18 @@ TEST(SiteRunWork, PagesWithNothingToRewriteAreNeverWritten)
 
     for (const auto& [page, before] : {std::pair{"plain.htm", plainBefore}, std::pair{"sub/plain.php", subPlainBefore}}) {
         const Stamp after = StampOf(tree.path(page));
-        EXPECT_EQ(after.inode, before.inode) << page;
-        EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec) << page;
+        EXPECT_EQ(after.file, before.file) << page;
+        EXPECT_EQ(after.modified, before.modified) << page;
     }
     // The control: a page that was rewritten is a new file.
-    EXPECT_NE(StampOf(tree.path("index.html")).modified.tv_sec, indexBefore.modified.tv_sec);
+    EXPECT_NE(StampOf(tree.path("index.html")).modified, indexBefore.modified);
 }
 
 TEST(SiteRunWork, EveryPageIsOpenedOnce)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "opens are counted with inotify, which is Linux's";
+#else
     TempTree tree;
     tree.file("index.html", kAffiliatePage);
     tree.file("a.htm", kPlainPage);
@@ -104,6 +143,7 @@ TEST(SiteRunWork, EveryPageIsOpenedOnce)
     EXPECT_EQ(opens["index.html"], 1);
     EXPECT_EQ(opens["a.htm"], 1);
     EXPECT_EQ(opens["b.php"], 1);
+#endif
 }
 
 // Peak memory while a large page is rewritten: the page, its rewrite and a little
@@ -122,7 +162,9 @@ class PageMemory : public ::testing::TestWithParam<MemoryCase>
 
 TEST_P(PageMemory, PeakStaysNearPageAndResult)
 {
-#ifdef LINKVEIL_UNDER_ASAN
+#if defined(_WIN32)
+    GTEST_SKIP() << "peak memory is measured in a forked child through /proc";
+#elif defined(LINKVEIL_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer's own memory hides the program's";
 #else
     const MemoryCase& c = GetParam();
@@ -142,7 +184,7 @@ TEST_P(PageMemory, PeakStaysNearPageAndResult)
 
     const std::string path = tree.path("big.html");
     const double allowed = c.pageShare * size + c.resultShare * resultSize + (16 << 20);
-    const auto child = RunInChild([&] {
+    const auto child = linkveil::testing::RunInChild([&] {
         long residentKb = 0;
         {
             std::ifstream statm("/proc/self/statm");

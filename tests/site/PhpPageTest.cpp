@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 using namespace linkveil;
 using linkveil::testing::TempTree;
@@ -69,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase {"phpFolder", "site.php/page.htm", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 // php -l on a file: true when it parses.
 bool PhpParses(const std::string& file)
 {
@@ -85,8 +89,13 @@ bool HavePhp()
 
 // The page parses before and after a run as page.php; the same text run as page.html (all
 // markup to the engine) no longer parses, which shows the check can tell.
+#endif
+
 TEST(PhpPage, staysValidPhpAfterRun)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "php -l is the host's, run on POSIX systems";
+#else
     if (!HavePhp())
         GTEST_SKIP() << "php is not installed (scripts/deps installs php-cli)";
     TempTree tree;
@@ -100,6 +109,7 @@ TEST(PhpPage, staysValidPhpAfterRun)
 
     EXPECT_TRUE(PhpParses(tree.path("page.php"))) << tree.read("page.php");
     EXPECT_FALSE(PhpParses(tree.path("page.html"))) << tree.read("page.html");
+#endif
 }
 
 } // namespace

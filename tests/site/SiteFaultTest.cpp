@@ -4,7 +4,6 @@
 #include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "support/Unprivileged.h"
 #include "site/PageFile.h"
 #include "site/Update.h"
 
@@ -14,12 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ctime>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "support/Unprivileged.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <ctime>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace linkveil;
@@ -41,6 +47,8 @@ struct MidRunCase
     const char* name;
     std::function<void(const TempTree&)> between;
     std::string expectedError; // with {b} for b.htm's full path
+    const char* posixOnly = nullptr; // why the row cannot run on Windows
+    bool symbolicLinks = false; // the change makes a symbolic link
 };
 
 std::ostream& operator<<(std::ostream& os, const MidRunCase& c)
@@ -55,6 +63,12 @@ class SiteChangesMidRun : public ::testing::TestWithParam<MidRunCase>
 TEST_P(SiteChangesMidRun, stopsAtTheChangedPageWithItsMessage)
 {
     const MidRunCase& c = GetParam();
+#ifdef _WIN32
+    if (c.posixOnly)
+        GTEST_SKIP() << c.posixOnly;
+#endif
+    if (c.symbolicLinks && !TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree tree;
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         tree.file(name, kPage);
@@ -97,17 +111,21 @@ INSTANTIATE_TEST_SUITE_P(Table, SiteChangesMidRun,
                        t.folder("real");
                        t.symlink("real", "b.htm");
                    },
-                   "Unable to read file: {b}"},
+                   "Unable to read file: {b}", nullptr, true},
         MidRunCase{"pageReplacedByFifo",
                    [](const TempTree& t) {
                        fs::remove(t.path("b.htm"));
+#ifndef _WIN32
                        ::mkfifo(t.path("b.htm").c_str(), 0644);
+#endif
                    },
-                   "Unable to read file: {b}"}),
+                   "Unable to read file: {b}", "FIFOs in the file system are POSIX's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteChangesMidRunLink, pageReplacedByLinkToPageIsProcessedThroughIt)
 {
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     TempTree tree;
     for (const char* name : {"a.htm", "b.htm", "c.htm"})
         tree.file(name, kPage);
@@ -125,12 +143,17 @@ TEST(SiteChangesMidRunLink, pageReplacedByLinkToPageIsProcessedThroughIt)
     const UpdateResult result = RunUpdateCore(tree.path("a.htm"), true, reporter, options);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates made\n");
+#ifndef _WIN32
     EXPECT_TRUE(fs::is_symlink(tree.path("b.htm")));
+#endif
     EXPECT_EQ(tree.read("elsewhere/target.txt"), Rewritten());
 }
 
 TEST(SiteChangesMidRunUnprivileged, folderMadeUnwritableStopsTheRun)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions for another user are POSIX's";
+#else
     TempTree tree;
     for (const char* name : {"a.htm", "sub/b.htm", "sub/c.htm"})
         tree.file(name, kPage);
@@ -151,10 +174,14 @@ TEST(SiteChangesMidRunUnprivileged, folderMadeUnwritableStopsTheRun)
     EXPECT_EQ(tree.read("sub/b.htm"), kPage);
     EXPECT_EQ(tree.read("sub/c.htm"), kPage);
     EXPECT_EQ(std::distance(fs::directory_iterator(tree.path("sub")), fs::directory_iterator()), 2);
+#endif
 }
 
 TEST(SiteKilledMidRun, pagesWrittenSoFarAreCompleteAndTheRestUntouched)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a forked child killed part-way is POSIX's; PageKilledMidWrite kills a write on Windows";
+#else
     TempTree tree;
     const int pages = 12;
     for (int i = 0; i < pages; ++i)
@@ -179,6 +206,7 @@ TEST(SiteKilledMidRun, pagesWrittenSoFarAreCompleteAndTheRestUntouched)
         const std::string name = "p" + std::string(1, static_cast<char>('a' + i)) + ".htm";
         EXPECT_EQ(tree.read(name), i < 5 ? Rewritten() : kPage) << name;
     }
+#endif
 }
 
 // Another program changes the page after we read it: our rewrite of the old text must
@@ -219,6 +247,28 @@ TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
     EXPECT_EQ(tree.exists("p.htm") ? tree.read("p.htm") : "(no file)", other);
 }
 
+#ifdef _WIN32
+// The last write time of a file, or puts it back.
+FILETIME LastWriteTime(const std::string& file)
+{
+    FILETIME written {};
+    const HANDLE handle = ::CreateFileW(TempTree::Long(file).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+                                        0, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << file;
+    EXPECT_TRUE(::GetFileTime(handle, nullptr, nullptr, &written));
+    ::CloseHandle(handle);
+    return written;
+}
+
+void SetLastWriteTime(const std::string& file, const FILETIME& written)
+{
+    const HANDLE handle = ::CreateFileW(TempTree::Long(file).c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+    EXPECT_TRUE(::SetFileTime(handle, nullptr, nullptr, &written));
+    ::CloseHandle(handle);
+}
+#else
 // Waits until the system clock has moved past the file's change time, so that a change
 // made now gets a change time of its own even where the clock advances in coarse steps.
 void WaitForClockPast(const std::string& file)
@@ -233,12 +283,25 @@ void WaitForClockPast(const std::string& file)
         ::usleep(1000);
     }
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
     ::testing::Values(
         // Same size, and the modification time put back, as `touch -r` or `rsync --inplace -t` do.
         ChangeCase{"editedInPlaceKeepingSizeAndTime",
                    [](const std::string& file) {
+#ifdef _WIN32
+                       // The change time moves on with the write and again with the time put
+                       // back; the system keeps it in steps of its clock's tick at most.
+                       const FILETIME written = LastWriteTime(file);
+                       ::Sleep(20);
+                       {
+                           std::fstream page(TempTree::Fs(file), std::ios::binary | std::ios::in | std::ios::out);
+                           page.seekp(0);
+                           page << "<P>";
+                       }
+                       SetLastWriteTime(file, written);
+#else
                        struct stat st {};
                        ASSERT_EQ(::stat(file.c_str(), &st), 0);
                        WaitForClockPast(file);
@@ -249,6 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
                        }
                        const timespec times[2] = {st.st_atim, st.st_mtim};
                        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+#endif
                    }},
         ChangeCase{"editedInPlace",
                    [](const std::string& file) {

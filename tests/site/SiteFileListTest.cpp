@@ -293,22 +293,41 @@ TEST(SiteFileList, KeepsLongRelativePathsWhole)
 
 #ifdef _WIN32
 // A page selected in a drive's root folder: the site root is "D:\" and the relative paths
-// have no leading backslash. The items are fed one by one, so no drive D: is needed.
+// have no leading backslash. The folders are read from memory, so no drive D: is needed.
 TEST(SiteFileList, DriveRootSiteGivesRelativePathsWithoutLeadingBackslash)
 {
+    auto lister = std::make_unique<TreeLister>();
+    lister->folders[""] = {{"Zeta.htm", FoundKind::File}, {"index.htm", FoundKind::File}, {"sub", FoundKind::Folder}};
+    lister->folders["sub"] = {{"page.php", FoundKind::File}};
     RecordingReporter reporter;
-    SiteFileList list(reporter);
-    list.Reset(FolderOfPath("D:\\index.htm"));
-    ASSERT_EQ(list.siteRoot(), "D:\\");
-    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"Zeta.htm", FoundKind::File}));
-    ASSERT_TRUE(list.AddFoundEntry("D:\\", {"index.htm", FoundKind::File}));
-    ASSERT_TRUE(list.AddFoundEntry("D:\\sub\\", {"page.php", FoundKind::File}));
-    list.SortEntries();
+    SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
 
+    ASSERT_TRUE(list.ScanSite("D:\\index.htm")) << reporter.transcript();
+    EXPECT_EQ(list.siteRoot(), "D:\\");
     std::vector<std::string> relative;
     for (const SiteFileEntry& entry : list.entries())
         relative.push_back(entry.relativePath);
-    EXPECT_EQ(relative, (std::vector<std::string>{"index.htm", "sub\\page.php", "Zeta.htm"}));
+    EXPECT_EQ(relative, (std::vector<std::string>{"index.htm", "sub", "sub\\page.php", "Zeta.htm"}));
+}
+
+// Names in the system's code page, one of them a character that UTF-8 would take for the
+// start of a sequence: listed as the bytes they were made with, and found again by them.
+TEST(SiteFileList, NamesInTheSystemCodePageComeBackAsTheyWere)
+{
+    if (::GetACP() != 1252)
+        GTEST_SKIP() << "the names are written in the Western European code page (1252)";
+    TempTree tree;
+    const std::vector<std::string> names = {"caf\xE9.htm", "broken-\xC3(.htm", "\xC9t\xE9/d\xE9j\xE0.php"};
+    for (const std::string& name : names)
+        tree.file(name, "x");
+    RecordingReporter reporter;
+    SiteFileList list(reporter);
+
+    ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"broken-\xC3(.htm", "caf\xE9.htm", "\xC9t\xE9/",
+                                                      "\xC9t\xE9/d\xE9j\xE0.php"}));
+    for (const SiteFileEntry& entry : list.entries())
+        EXPECT_TRUE(tree.exists(entry.relativePath)) << entry.relativePath;
 }
 #endif
 
@@ -388,6 +407,9 @@ class LockedSubfolder : public ::testing::TestWithParam<LockedCase>
 // opened), ends the scan with a message naming it; it is never passed over in silence.
 TEST_P(LockedSubfolder, FailsTheWholeScan)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions for another user are POSIX's";
+#else
     const LockedCase& c = GetParam();
     TempTree tree;
     tree.file("index.htm", "x");
@@ -405,6 +427,7 @@ TEST_P(LockedSubfolder, FailsTheWholeScan)
 
     ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
     EXPECT_EQ(*outcome, "false\nerror: " + UnableToScan(tree.path("a/locked/")) + "\nreason: " + c.reason);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,7 +444,7 @@ TEST(SiteFileList, ListsItemsBeyondThePathLengthLimit)
 {
     TempTree tree;
     tree.file("index.htm", "x");
-    const testing::DeepTree deep(tree.root(), 24, 200);
+    const testing::DeepTree deep(tree.root(), testing::kDeepTreeLevels, 200);
     deep.write("bottom.htm", "x");
     const std::string bottom = TempTree::Native(deep.relative() + "/bottom.htm");
     ASSERT_GT(tree.root().size() + 1 + bottom.size(), static_cast<std::size_t>(PATH_MAX));
@@ -429,7 +452,7 @@ TEST(SiteFileList, ListsItemsBeyondThePathLengthLimit)
     SiteFileList list(reporter);
 
     ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
-    EXPECT_EQ(list.count(), 24 + 2);
+    EXPECT_EQ(list.count(), testing::kDeepTreeLevels + 2);
     const auto& entries = list.entries();
     const bool listed = std::any_of(entries.begin(), entries.end(),
                                     [&](const SiteFileEntry& entry) { return entry.relativePath == bottom; });

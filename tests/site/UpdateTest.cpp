@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -274,6 +277,7 @@ struct SameFileCase
     const char* name;
     std::function<void(const TempTree&)> make; // the site, besides index.htm
     std::vector<std::string> skipped;           // names passed over, in order
+    bool symbolicLinks = true;                  // the site holds symbolic links
 };
 
 void PrintTo(const SameFileCase& row, std::ostream* os)
@@ -288,6 +292,8 @@ class SameFileUnderSeveralNames : public ::testing::TestWithParam<SameFileCase>
 TEST_P(SameFileUnderSeveralNames, IsCheckedAndCountedOnce)
 {
     const SameFileCase& c = GetParam();
+    if (c.symbolicLinks && !TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
     for (const bool dryRun : {true, false}) {
         TempTree tree;
         tree.file("index.htm", Page(0));
@@ -334,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        t.folder("c");
                                        std::filesystem::create_hard_link(t.path("a.htm"), t.path("c/d.html"));
                                    },
-                                   {"b.php", "c/d.html"}},
+                                   {"b.php", "c/d.html"},
+                                   false},
                       SameFileCase{"LinkToLinkAndHardLink",
                                    [](const TempTree& t) {
                                        t.file("m.htm", Page(2));
@@ -367,6 +374,10 @@ class DryRunFindsWhatBlocksTheRealRun : public ::testing::TestWithParam<BlockedC
 TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
 {
     const BlockedCase& c = GetParam();
+#ifdef _WIN32
+    if (c.unprivileged)
+        GTEST_SKIP() << "pages and folders of another user are POSIX's";
+#endif
     std::string transcripts[2];
     for (const bool dryRun : {true, false}) {
         TempTree tree;
@@ -385,12 +396,17 @@ TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
                 text += "reason: " + failure.reason + "\n";
             return text;
         };
+#ifdef _WIN32
+        const std::optional<std::string> outcome = run();
+#else
         const auto outcome = c.unprivileged ? testing::RunWithoutPrivileges("", run) : std::optional<std::string>(run());
+#endif
         ASSERT_TRUE(outcome.has_value()) << "could not run as an unprivileged user";
         // The same for both runs, in their own trees.
         std::string text = *outcome;
         for (std::size_t at; (at = text.find(tree.root())) != std::string::npos;)
             text.replace(at, tree.root().size(), "{site}");
+        std::replace(text.begin(), text.end(), kSeparator, '/');
         transcripts[dryRun ? 0 : 1] = text;
         EXPECT_EQ(tree.read("sub/b.htm"), Page(1));
         EXPECT_EQ(tree.read("sub/c.htm"), Page(1));
@@ -403,10 +419,14 @@ TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
 // that only what the row takes away stands in the way.
 void GiveToNobody(const TempTree& tree)
 {
+#ifdef _WIN32
+    static_cast<void>(tree);
+#else
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     for (const char* name : {"", "sub", "sub/b.htm", "sub/c.htm", "a.htm"})
         ASSERT_EQ(::lchown(tree.path(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << name;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,7 +440,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockedCase{"PageOfAnotherUser",
                                   [](const TempTree& t) {
                                       GiveToNobody(t);
+#ifndef _WIN32
                                       ASSERT_EQ(::lchown(t.path("sub/b.htm").c_str(), 0, 0), 0);
+#endif
                                   },
                                   true},
                       BlockedCase{"ReadOnlyFolder",

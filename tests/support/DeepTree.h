@@ -1,17 +1,74 @@
 #pragma once
 // A chain of folders deeper than the system's path length limit, made, read and removed
-// one folder at a time (paths that long cannot be used whole). Unix only.
+// one folder at a time (paths that long cannot be used whole). On Windows the chain is made
+// through long paths (\\?\), which take any length, and goes with the temporary tree it
+// was made in.
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "support/TempTree.h"
+
+#include <fstream>
+#include <iterator>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdexcept>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace linkveil::testing {
+
+// Levels of 200-byte names that take a path well past the limit. Under Wine a Windows path
+// becomes a host path, which must stay within the host's own limit.
+#ifdef _WIN32
+constexpr int kDeepTreeLevels = 4;
+#else
+constexpr int kDeepTreeLevels = 24;
+#endif
+
+#ifdef _WIN32
+
+class DeepTree
+{
+public:
+    DeepTree(const std::string& root, int levels, std::size_t nameBytes)
+    {
+        m_bottom = root;
+        for (int level = 0; level < levels; ++level) {
+            std::string name = std::to_string(level) + "-";
+            name.resize(nameBytes, 'd');
+            m_relative += (m_relative.empty() ? "" : "/") + name;
+            m_bottom += "\\" + name;
+            if (!::CreateDirectoryW(TempTree::Long(m_bottom).c_str(), nullptr)
+                && ::GetLastError() != ERROR_ALREADY_EXISTS)
+                throw std::runtime_error("cannot make the deep tree");
+        }
+    }
+
+    std::string relative() const { return m_relative; }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream out(TempTree::Fs(m_bottom + "\\" + name), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write in the deep tree");
+    }
+
+    std::string read(const std::string& name) const { return TempTree::ReadFile(m_bottom + "\\" + name); }
+
+private:
+    std::string m_relative;
+    std::string m_bottom;
+};
+
+#else
 
 class DeepTree
 {
@@ -120,5 +177,7 @@ private:
     std::string m_root;
     std::vector<std::string> m_names;
 };
+
+#endif
 
 } // namespace linkveil::testing
