@@ -66,6 +66,51 @@ std::string Fill(std::string text, const TempTree& tree)
     return testing::FillFolder(text, tree.root());
 }
 
+// A listing as expected, its paths in the system's form: in a TSV row the first field, in
+// JSON the "page" values (escaped there as JSON escapes them). Addresses keep their "/".
+std::string FillListing(const std::string& text, const TempTree& tree)
+{
+#ifdef _WIN32
+    const std::string jsonPage = "\"page\": \"";
+    std::string filled;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        std::string line = text.substr(lineStart, lineEnd - lineStart);
+        const std::size_t json = line.find(jsonPage);
+        const bool isJson = json != std::string::npos;
+        const std::size_t from = isJson ? json + jsonPage.size() : 0;
+        const std::size_t to = isJson ? line.find('"', from) : line.find('\t');
+        if (to != std::string::npos && (isJson || line.rfind("page\t", 0) != 0)) {
+            std::string path = line.substr(from, to - from);
+            std::string native;
+            for (const char c : path) {
+                if (c == '/')
+                    native += isJson ? "\\\\" : "\\";
+                else
+                    native += c;
+            }
+            std::string folder = tree.root();
+            if (isJson) {
+                std::string escaped;
+                for (const char c : folder)
+                    escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+                folder = escaped;
+            }
+            for (std::size_t at; (at = native.find("{}")) != std::string::npos;)
+                native.replace(at, 2, folder);
+            line.replace(from, to - from, native);
+        }
+        filled += line;
+        lineStart = lineEnd;
+    }
+    return filled;
+#else
+    return testing::FillFolder(text, tree.root());
+#endif
+}
+
 struct UndoCase
 {
     const char* name;
@@ -286,7 +331,7 @@ TEST_P(CliList, PrintsEveryLinkAndWritesNothing)
         arguments.push_back(Fill(argument, tree));
     const CliRun run = RunCli(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(run.out, Fill(c.out, tree));
+    EXPECT_EQ(run.out, FillListing(c.out, tree));
     EXPECT_EQ(run.err, Fill(c.err, tree));
     EXPECT_EQ(Snapshot(tree), before);
 }
@@ -362,6 +407,9 @@ TEST(CliList, JsonReadsBack)
 
 TEST(CliList, LostOutputFails)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full (/dev/full)";
+#endif
     TempTree tree;
     MakeSite(tree);
     const CliRun run
