@@ -10,11 +10,17 @@
 //   hover    the address the browser shows while the pointer is over the link
 //   status   what window.status reads after the mouse-over (scripts on); omit to not check
 //   shop     the one request the shop must record for every way of following ("METHOD URL")
+//   redirect (redirect pages) the full address as written in the page, whose redirect page
+//            the link must lead to
+//   via      (redirect pages) the one file of the site every way of following must fetch on
+//            its way to the shop ("METHOD URL"): the redirect page
 //   ways     how the link is followed (keys of `ways` in measure.mjs; a way only some
 //            browsers can take is passed over in the others)
 //
 // Placeholders in the expectations: {{SHOP}} the shop's origin (http://127.0.0.1:PORT),
-// {{DIR}} the address of the folder the row's page is served from (no trailing slash).
+// {{DIR}} the address of the folder the row's page is served from (no trailing slash),
+// {{REDIRECT}} the redirect page of the row's `redirect` address relative to the page
+// (FOLDER/HOST-HASH.html, the name worked out by run.mjs from the naming rule).
 // A new mode adds its rows here: its options, and what hover and the shop must show.
 
 // The two handlers the default mode puts before an anchor's closing '>'.
@@ -28,6 +34,9 @@ const shortBlock = (full, quote = '"') =>
     `if(event.type!='mousedown')setTimeout(function(){a.href=a.lvShort})"` +
     ` onMouseUp="onmousedown(event)" onClick="onmousedown(event)"` +
     ` onContextMenu="onmousedown(event)"`;
+
+// What --redirect-folder puts before them: a marker, the href now leading to the redirect page.
+const redirectMark = ' data-lv-redirect';
 
 const everyWay = ['left', 'middle', 'ctrl', 'enter', 'noscript'];
 // Short links need scripts: every way but the scripts-off one, the context menu, and a drag
@@ -167,6 +176,98 @@ export const cases = [
         hover: '{{SHOP}}/',
         status: '{{SHOP}}',
         shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: shortWays,
+    },
+    // Redirect pages: the link leads to a page of the site's own go/ folder, which forwards
+    // to the shop (script and refresh, so scripts off too) without staying in the history.
+    {
+        name: 'redirect pages, absolute address in double quotes',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go'],
+        link: '#double',
+        redirect: '{{SHOP}}/item.php?id=7&ref=42',
+        processed: `<a id="double" href="{{REDIRECT}}"${redirectMark}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{DIR}}/{{REDIRECT}}',
+        status: '{{SHOP}}',
+        via: 'GET {{DIR}}/{{REDIRECT}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    {
+        name: 'redirect pages, single quotes and an entity',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go'],
+        link: '#entity',
+        redirect: '{{SHOP}}/item.php?id=7&amp;ref=42',
+        processed: `<a id="entity" href='{{REDIRECT}}'${redirectMark}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{DIR}}/{{REDIRECT}}',
+        status: '{{SHOP}}',
+        via: 'GET {{DIR}}/{{REDIRECT}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    {
+        name: 'redirect pages, unquoted address',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go'],
+        link: '#unquoted',
+        redirect: '{{SHOP}}/item.php?id=7&ref=42',
+        processed: `<a id="unquoted" href={{REDIRECT}}${redirectMark}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{DIR}}/{{REDIRECT}}',
+        status: '{{SHOP}}',
+        via: 'GET {{DIR}}/{{REDIRECT}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    // Only absolute addresses get redirect pages: the site's own script keeps the handlers.
+    {
+        name: 'redirect pages, relative address of the site',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go'],
+        link: '#relative',
+        processed: `<a id="relative" href="go.php?id=7&ref=42"${statusHandlers('go.php')}>`,
+        hover: '{{DIR}}/go.php?id=7&ref=42',
+        status: 'go.php',
+        shop: 'GET {{DIR}}/go.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    {
+        name: 'redirect pages with sponsored, rel merged',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go', '--sponsored'],
+        link: '#nofollow',
+        redirect: '{{SHOP}}/item.php?id=7&ref=42',
+        processed: `<a id="nofollow" href="{{REDIRECT}}" rel="nofollow sponsored" data-lv-rel="merged"${redirectMark}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{DIR}}/{{REDIRECT}}',
+        status: '{{SHOP}}',
+        via: 'GET {{DIR}}/{{REDIRECT}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    // With short links too, absolute addresses still get redirect pages (no data-lv-href)...
+    {
+        name: 'redirect pages with short links, absolute address',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go', '--short-links'],
+        link: '#double',
+        redirect: '{{SHOP}}/item.php?id=7&ref=42',
+        processed: `<a id="double" href="{{REDIRECT}}"${redirectMark}${statusHandlers('{{SHOP}}')}>`,
+        hover: '{{DIR}}/{{REDIRECT}}',
+        status: '{{SHOP}}',
+        via: 'GET {{DIR}}/{{REDIRECT}}',
+        shop: 'GET {{SHOP}}/item.php?id=7&ref=42',
+        ways: everyWay,
+    },
+    // ...and the site's own relative script becomes a short link.
+    {
+        name: 'redirect pages with short links, relative address of the site',
+        fixture: 'shop-links.html',
+        options: ['--redirect-folder', 'go', '--short-links'],
+        link: '#relative',
+        processed: `<a id="relative" href="go.php"${shortBlock('go.php?id=7&ref=42')}${statusHandlers('go.php')}>`,
+        hover: '{{DIR}}/go.php',
+        status: 'go.php',
+        shop: 'GET {{DIR}}/go.php?id=7&ref=42',
         ways: shortWays,
     },
     // The harness itself: a hand-written page whose link shows one address and leads to

@@ -146,14 +146,16 @@ async function loadPage(page, url) {
 
 // Follows the link one way, in a tab of its own so no way inherits another's history, and
 // reports what happened. `expected` holds the resolved hover address, the shop request
-// ("METHOD URL") and optionally what window.status reads after the mouse-over; problems
-// lists every difference. With scriptsOffPerTab, a way that needs scripts off switches them
+// ("METHOD URL"), optionally what window.status reads after the mouse-over, and optionally
+// `via`, the one file of the site ("METHOD URL") the visit must fetch on its way to the shop
+// (a redirect page); problems lists every difference. With scriptsOffPerTab, a way that needs scripts off switches them
 // off in its tab; without, `browser` must be an instance whose scripts are off already.
 export async function follow({ browser, scriptsOffPerTab = true, servers, pageUrl, selector, way, expected }) {
     const result = { way: way.label, problems: [] };
     const problem = (text) => result.problems.push(text);
     let tab = null;
     let mark = servers.requests.length;
+    let servedMark = servers.served.length;
     const page = await browser.newPage();
     try {
         if (way.scriptsOff && scriptsOffPerTab)
@@ -171,6 +173,7 @@ export async function follow({ browser, scriptsOffPerTab = true, servers, pageUr
             problem(`the page's mouse-over handler ran although scripts were off`);
 
         mark = servers.requests.length;
+        servedMark = servers.served.length;
         const tabsBefore = new Set(await browser.pages());
         const acted = await way.act(page, before.at, selector);
 
@@ -218,11 +221,25 @@ export async function follow({ browser, scriptsOffPerTab = true, servers, pageUr
             .map((r) => `${describeRequest(r)} (${r.headers['sec-purpose'] || r.headers.purpose})`);
         if (result.requests.length !== 1 || result.requests[0] !== expected.shop)
             problem(`the shop recorded ${result.requests.join(', ')}; expected exactly ${expected.shop}`);
+        result.via = servers.served.slice(servedMark).map(describeRequest);
+        if (expected.via !== undefined && (result.via.length !== 1 || result.via[0] !== expected.via))
+            problem(`on the way the site served ${result.via.join(', ') || 'nothing'}; expected exactly ${expected.via}`);
 
         if (way.tab === 'same') {
+            // Back must lead to the page itself: a page in between (a redirect page kept in
+            // the history) would send the visitor to the shop again.
+            const backMark = servers.requests.length;
+            const backServedMark = servers.served.length;
             pressBack(tab);
-            await until('Back to return to the page', async () => (await shownAddress(page)) === pageUrl);
-            result.back = pageUrl;
+            try {
+                await until('Back to return to the page', async () => (await shownAddress(page)) === pageUrl);
+            } finally {
+                result.backServed = servers.served.slice(backServedMark).map(describeRequest);
+                result.backRequests = servers.requests.slice(backMark).filter((r) => !isSpeculative(r)).map(describeRequest);
+                result.back = await shownAddress(page);
+            }
+            if (result.backRequests.length)
+                problem(`after Back the shop recorded ${result.backRequests.join(', ')}`);
         } else {
             await tab.close();
             tab = null;

@@ -7,6 +7,7 @@
 // 77 nothing could be run (no browser, or the npm packages are not installed).
 
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -48,6 +49,26 @@ function parseArguments(argv) {
 }
 
 const folderOf = (row) => row.name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+// The name linkveil-cli gives the redirect page of an address as written in the page: its
+// host folded to a-z, 0-9 and '-' (at most 40 bytes), a '-', and the first 10 hex digits of
+// the SHA-256 of the address. Worked out here from that rule, not read from the program's
+// map, so a row fails when the name differs.
+function redirectName(address) {
+    const authority = /^[\t\n\f\r ]*(?:[A-Za-z][A-Za-z0-9+.-]*:)?\/\/([^/?#\\]*)/.exec(address)?.[1] ?? '';
+    const host = authority.slice(authority.lastIndexOf('@') + 1).replace(/:\d*$/, '');
+    const folded = host.toLowerCase().replace(/[^a-z0-9]/g, '-').slice(0, 40) || 'link';
+    const hash = crypto.createHash('sha256').update(Buffer.from(address, 'latin1')).digest('hex');
+    return `${folded}-${hash.slice(0, 10)}.html`;
+}
+
+// The redirect page of the row's address, relative to its page: FOLDER/NAME.
+function redirectPage(row, values) {
+    const at = row.options.indexOf('--redirect-folder');
+    if (at < 0)
+        throw new Error(`${row.name}: a row with a redirect address needs --redirect-folder in its options`);
+    return `${row.options[at + 1]}/${redirectName(fill(row.redirect, values))}`;
+}
+
 const fill = (text, values) => text.replace(/\{\{(\w+)\}\}/g, (whole, key) => values[key] ?? whole);
 
 // Copies the row's fixture into its own folder and processes it with the real program.
@@ -56,6 +77,8 @@ function prepare(row, siteRoot, cli, servers) {
     fs.mkdirSync(folder, { recursive: true });
     const page = path.join(folder, row.fixture);
     const values = { SHOP: servers.shop, DIR: `${servers.site}/${folderOf(row)}` };
+    if (row.redirect !== undefined)
+        values.REDIRECT = redirectPage(row, values);
     fs.writeFileSync(page, fill(fs.readFileSync(path.join(here, 'fixtures', row.fixture), 'latin1'), values), 'latin1');
     let command = 'served as written';
     if (row.options !== null) {
@@ -75,6 +98,7 @@ function prepare(row, siteRoot, cli, servers) {
             hover: fill(row.hover, values),
             shop: fill(row.shop, values),
             status: row.status === undefined ? undefined : fill(row.status, values),
+            via: row.via === undefined ? undefined : fill(row.via, values),
         },
     };
 }
@@ -157,12 +181,16 @@ function print(report) {
             failures += ok ? 0 : 1;
             console.log(`  ${ok ? 'ok  ' : 'FAIL'} ${r.way}`);
             console.log(`       hover ${r.hover ?? '-'} (window.status ${JSON.stringify(r.status ?? null)})`);
+            if (r.via?.length)
+                console.log(`       on the way the site served ${r.via.join(', ')}`);
             console.log(`       shop recorded ${r.requests?.length ? r.requests.join(', ') : 'nothing'}`);
             if (r.dragged !== undefined)
                 console.log(`       dragged as ${r.dragged}`);
             if (r.speculative?.length)
                 console.log(`       speculative, not counted: ${r.speculative.join(', ')}`);
             console.log(`       back ${r.back ?? '-'}; hover again ${r.hoverAfter ?? '-'}`);
+            if (r.backServed?.length || r.backRequests?.length)
+                console.log(`       on Back the site served ${r.backServed.join(', ') || 'nothing'}, the shop recorded ${r.backRequests.join(', ') || 'nothing'}`);
             for (const p of r.problems)
                 console.log(`       problem: ${p}`);
         }

@@ -39,6 +39,7 @@ const shopPage = '<!DOCTYPE html>\n<title>Shop</title>\n<h1>Shop</h1>\n<p>Item p
 // such a link is how a visitor reaches the shop from there.
 export async function startServers(siteFolder) {
     const requests = [];
+    const served = [];
     const root = path.resolve(siteFolder);
     let siteServer;
     let shopServer;
@@ -79,6 +80,7 @@ export async function startServers(siteFolder) {
                 answerShop(siteServer, request, response);
                 return;
             }
+            served.push({ method: request.method, url: siteOrigin + request.url });
             const type = contentTypes[path.extname(file).toLowerCase()] || 'application/octet-stream';
             response.writeHead(200, { 'Content-Type': type, 'Content-Length': stats.size });
             if (request.method === 'HEAD')
@@ -87,6 +89,7 @@ export async function startServers(siteFolder) {
                 fs.createReadStream(file).pipe(response);
         });
     });
+    const siteOrigin = origin(siteServer);
     shopServer = await listen((request, response) => answerShop(shopServer, request, response));
 
     return {
@@ -94,6 +97,9 @@ export async function startServers(siteFolder) {
         shop: origin(shopServer),
         // Every shop request recorded so far, oldest first.
         requests,
+        // Every file of the site served so far (the pages, and redirect pages on the way to
+        // the shop), oldest first.
+        served,
         close: () =>
             Promise.all(
                 [siteServer, shopServer].map(
