@@ -828,7 +828,8 @@ public:
         const auto& handlers = m_markers.handlers;
         while (m_handler < handlers.size() && handlers[m_handler].first < e)
             ++m_handler;
-        return m_handler < handlers.size() && handlers[m_handler].first == e ? handlers[m_handler].second : kNone;
+        return m_handler < handlers.size() && handlers[m_handler].first == e ? handlers[m_handler].second
+                                                                             : kNone;
     }
 
     // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
@@ -845,7 +846,7 @@ public:
         const Pos s = static_cast<Pos>(seen.start);
         // A tag whose first ">" is quoted is read up to where a browser ends it.
         const Pos e = seen.kind == scan::Kind::QuotedTagEnd ? TagQuotes::EndOutsideQuotes(m_text, s)
-                                                           : static_cast<Pos>(seen.tagEnd);
+                                                            : static_cast<Pos>(seen.tagEnd);
         if (e == kNone)
             return;
         const Pos nameAt = m_href.NextName(s);
@@ -979,7 +980,8 @@ private:
         if (!href.found || href.rawEnd - 1 >= h || !href.hasQuery || m_mouseOver.First(m_text, s, e) != h + 1)
             return false;
         const ShortAddress& address = m_href.Measure(href);
-        return address.found && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
+        return address.found
+            && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
     }
 
     // An anchor with the default handlers at its tag's end: taken when they are exactly
@@ -1223,7 +1225,8 @@ bool DecideSingle(std::string_view text, const PassOptions& options, Decision& d
         return false;
     HrefReader::Value& href = reader.ValueAt(nameAt);
     if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery
-        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips()) != std::string_view::npos)
+        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips())
+            != std::string_view::npos)
         return false;
     const ShortAddress& address = reader.Measure(href);
     if (!address.found)
@@ -1358,12 +1361,15 @@ struct TagCheck::Impl
     PassBuffers buffers;
 };
 
-TagCheck::TagCheck() : m_impl(std::make_unique<Impl>()) {}
+TagCheck::TagCheck()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 
 TagCheck::~TagCheck() = default;
 
-bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after, const PassOptions& options,
-                        std::string_view expected)
+bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after,
+                        const PassOptions& options, std::string_view expected)
 {
     // The tag alone, after a byte that gives its "<a" the same neighbour as on the page.
     // Only the number of bytes after it matters to the pass (its reading of a value gives
