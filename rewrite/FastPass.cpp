@@ -275,6 +275,8 @@ struct Markers
     std::vector<Pos> scriptEnds; // "</script" and white space, "/" or ">"
     std::vector<Pos> phpOpens;   // "<?", in PHP pages
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
+    // For undo: the ">" of each tag that ends with the handlers, and where they begin.
+    std::vector<std::pair<Pos, Pos>> handlers;
 
     // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
     // before them also counts a "-->" there: the one it had before the pass, which the pass
@@ -330,10 +332,13 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses)
                 closes.push_back(static_cast<Pos>(k - 2));
             else if (php && k >= 1 && t[k - 1] == '?')
                 phpCloses.push_back(static_cast<Pos>(k - 1));
-            else if (processedCloses) {
+            else if (processedCloses && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
                 const Pos h = ProcessedHandlersAt(text, k);
-                if (h != kNone && t[h - 1] == '-' && t[h - 2] == '-')
-                    closes.push_back(h - 2);
+                if (h != kNone) {
+                    handlers.emplace_back(static_cast<Pos>(k), h);
+                    if (t[h - 1] == '-' && t[h - 2] == '-')
+                        closes.push_back(h - 2);
+                }
             }
             return;
         }
@@ -817,6 +822,16 @@ public:
     // Every anchor start the page holds: as many decisions as Decide makes at most.
     std::size_t AnchorCount() const { return m_markers.anchors.size(); }
 
+    // Where the handlers of the tag ending at e begin, or kNone; asked with e in page order.
+    Pos HandlersAt(Pos e)
+    {
+        const auto& handlers = m_markers.handlers;
+        while (m_handler < handlers.size() && handlers[m_handler].first < e)
+            ++m_handler;
+        return m_handler < handlers.size() && handlers[m_handler].first == e ? handlers[m_handler].second
+                                                                             : kNone;
+    }
+
     // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
     // before the pass does not come back, so it never counts.
     void DropProcessedClose(Pos h)
@@ -831,7 +846,7 @@ public:
         const Pos s = static_cast<Pos>(seen.start);
         // A tag whose first ">" is quoted is read up to where a browser ends it.
         const Pos e = seen.kind == scan::Kind::QuotedTagEnd ? TagQuotes::EndOutsideQuotes(m_text, s)
-                                                           : static_cast<Pos>(seen.tagEnd);
+                                                            : static_cast<Pos>(seen.tagEnd);
         if (e == kNone)
             return;
         const Pos nameAt = m_href.NextName(s);
@@ -901,7 +916,7 @@ private:
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
         if (m_processed && EndsWithHandlers(s, e)) {
-            const Pos h = ProcessedHandlersAt(m_text, e);
+            const Pos h = HandlersAt(e);
             decision.handlersAt = h != kNone && h >= s + 3 ? h : kNone;
             decision.exactDefault = decision.handlersAt != kNone && ExactDefault(s, e, decision.handlersAt);
             return Verdict::Processed;
@@ -965,7 +980,8 @@ private:
         if (!href.found || href.rawEnd - 1 >= h || !href.hasQuery || m_mouseOver.First(m_text, s, e) != h + 1)
             return false;
         const ShortAddress& address = m_href.Measure(href);
-        return address.found && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
+        return address.found
+            && InsertedTextAt(m_text, h, href.start + address.begin, href.start + address.end);
     }
 
     // An anchor with the default handlers at its tag's end: taken when they are exactly
@@ -1015,6 +1031,7 @@ private:
     // Tags that end with the handlers' closing part get the verdict Processed once they are
     // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
     bool m_processed;
+    std::size_t m_handler = 0; // the first tag with the handlers not before the last asked
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
@@ -1208,7 +1225,8 @@ bool DecideSingle(std::string_view text, const PassOptions& options, Decision& d
         return false;
     HrefReader::Value& href = reader.ValueAt(nameAt);
     if (!href.found || href.rawEnd - 1 >= e || !href.hasQuery
-        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips()) != std::string_view::npos)
+        || FindLower(text.substr(0, static_cast<std::size_t>(e) + 1), s, MouseOverSkips())
+            != std::string_view::npos)
         return false;
     const ShortAddress& address = reader.Measure(href);
     if (!address.found)
@@ -1326,9 +1344,10 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
         }
         if (seen.kind == Kind::Processed || (hrefs && seen.kind != Kind::NoAddress))
             decider.ReadHref(seen);
-        if (seen.kind != Kind::Processed) {
-            // In a comment, a script or PHP code, it may end with the handlers too.
-            const Pos h = ProcessedHandlersAt(page, d.tagEnd);
+        if (seen.kind == Kind::InComment || seen.kind == Kind::InScript || seen.kind == Kind::InPhp) {
+            // In a comment, a script or PHP code, it may end with the handlers too (elsewhere
+            // such a tag is Processed).
+            const Pos h = decider.HandlersAt(d.tagEnd);
             if (h != kNone && h >= d.start + 3)
                 seen.handlersAt = h;
         }
@@ -1342,12 +1361,15 @@ struct TagCheck::Impl
     PassBuffers buffers;
 };
 
-TagCheck::TagCheck() : m_impl(std::make_unique<Impl>()) {}
+TagCheck::TagCheck()
+    : m_impl(std::make_unique<Impl>())
+{
+}
 
 TagCheck::~TagCheck() = default;
 
-bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after, const PassOptions& options,
-                        std::string_view expected)
+bool TagCheck::Rewrites(std::string_view tag, bool precededByTagEnd, std::size_t after,
+                        const PassOptions& options, std::string_view expected)
 {
     // The tag alone, after a byte that gives its "<a" the same neighbour as on the page.
     // Only the number of bytes after it matters to the pass (its reading of a value gives

@@ -4,10 +4,13 @@
 //
 // Why deciding on the processed page is exact: the pass inserts no "<" and removes none
 // (a changed href holds none), so comments, scripts and PHP blocks read the same on the
-// processed page as the pass read them on its way. The one marker a rewrite removes, a
-// "-->" its ">" ended, is gone from the processed page just as it was gone for the pass
-// after that anchor. What the pass reads inside a tag (its quotes, its href, its
-// attributes) is read again on the restored tag itself.
+// processed page as the pass read them on its way, but for one marker a rewrite removes:
+// a "-->" its ">" ended. The pass saw it until it rewrote that tag (a script end after an
+// earlier anchor may lie in the comment it closed), so the scan counts it at a processed
+// tag that has "--" before its handlers until it passes that tag. What the pass reads
+// inside a tag (its quotes, its href, its attributes) is read again on the restored tag
+// itself: for a tag without a block, on the page up to its handlers; for one with a block,
+// on the restored tag alone, through the pass's own decide and build steps.
 
 #include "rewrite/Undo.h"
 

@@ -243,12 +243,10 @@ TEST_P(UndoTable, SecondUndoChangesNothing)
 }
 
 // What undo takes out is what the pass puts in: the restored page, processed in the modes
-// of the row, is the processed page again.
+// of the row, is the processed page again. What undo leaves alone, the pass leaves alone too.
 TEST_P(UndoTable, PassWritesWhatUndoTookOut)
 {
     const UndoCase& c = GetParam();
-    if (c.restored == 0)
-        GTEST_SKIP() << "left alone";
     linkveil::PassOptions options;
     options.php = c.php;
     options.shortLinks = (c.modes & kShort) != 0;

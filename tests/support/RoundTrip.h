@@ -3,9 +3,9 @@
 // back byte for byte, and processing it again gives the same bytes as the first time.
 // Shared by the property test on generated pages and the fuzz target.
 
+#include "ModeSets.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Undo.h"
-#include "ModeSets.h"
 
 #include <cstdio>
 #include <map>
