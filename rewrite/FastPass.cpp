@@ -36,6 +36,14 @@
 //   of its tag, so each tag is compared with them once. The modes read each taken tag once
 //   more (its attributes, as browsers read them) and the text back from its "<a" to the
 //   nearest "<" or ">", which for consecutive anchors never overlaps.
+// - A tag with "--" right before the handlers had a "-->" there until the pass rewrote it.
+//   That "-->" mattered to what came before the tag only where it closed a comment opened
+//   inside the tag (one opened before it would have held the tag itself): a script end in
+//   there lay in a comment. So until the scan is past such a tag, a script end between its
+//   first "<!--" and its "--" counts as inside a comment; that only ever frees anchors
+//   before it from a script. Once past it, those script ends count again, as they did for
+//   the pass once it had rewritten the tag, and the script test goes back to the first of
+//   them (once per tag, over script ends inside that tag).
 //
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
@@ -264,6 +272,17 @@ struct ForwardCache
     }
 };
 
+// For the modes, which read a tag that ends with the handlers as the pass read it before it
+// inserted them: when "--" comes right before them, the tag had a "-->" there, and a
+// "<!--" inside the tag before it opened a comment that it closed. A script end in there
+// lay in that comment.
+struct HeldComment
+{
+    Pos open; // the tag's first "<!--"
+    Pos close; // the "-->" it had
+    Pos gt; // the ">" that ends the handlers
+};
+
 // Every place in the page the rules look at, found in one pass.
 struct Markers
 {
@@ -277,11 +296,15 @@ struct Markers
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
     // For undo: the ">" of each tag that ends with the handlers, and where they begin.
     std::vector<std::pair<Pos, Pos>> handlers;
+    // With the modes: the comments that tags ending with the handlers held before them
+    // (see HeldComment), in page order.
+    std::vector<HeldComment> held;
+    std::vector<bool> heldDead;
 
     // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
     // before them also counts a "-->" there: the one it had before the pass, which the pass
     // saw until it rewrote that tag.
-    Markers(std::string_view text, bool php, bool processedCloses = false);
+    Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
 
     // The ">" at e is gone, and with it a "-->" it ended.
     void ReplaceTagEnd(std::string_view text, Pos e)
@@ -321,10 +344,11 @@ Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
     return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
 }
 
-Markers::Markers(std::string_view text, bool php, bool processedCloses)
+Markers::Markers(std::string_view text, bool php, bool processedCloses, bool heldCloses)
 {
     const char* t = text.data();
     const std::size_t n = text.size();
+    std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
         if (t[k] == '>') {
@@ -332,14 +356,20 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses)
                 closes.push_back(static_cast<Pos>(k - 2));
             else if (php && k >= 1 && t[k - 1] == '?')
                 phpCloses.push_back(static_cast<Pos>(k - 1));
-            else if (processedCloses && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
+            else if ((processedCloses || heldCloses) && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
                 const Pos h = ProcessedHandlersAt(text, k);
-                if (h != kNone) {
+                const bool dashes = h != kNone && t[h - 1] == '-' && t[h - 2] == '-';
+                if (processedCloses && h != kNone) {
                     handlers.emplace_back(static_cast<Pos>(k), h);
-                    if (t[h - 1] == '-' && t[h - 2] == '-')
+                    if (dashes)
                         closes.push_back(h - 2);
                 }
+                // The handlers hold no "<" or ">": the tag's "<!--" are those since the last
+                // ">" before this one.
+                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2)
+                    held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
             }
+            opensBefore = opens.size();
             return;
         }
         if (left < 2)
@@ -384,6 +414,7 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses)
             seen(k);
     }
     closeDead.assign(closes.size(), false);
+    heldDead.assign(held.size(), false);
 }
 
 // The comment test for one caller: inside when the last "<!--" that starts before pos
@@ -404,6 +435,16 @@ public:
         return m_close < m.closes.size() && m.closes[m_close] > pos;
     }
 
+    // Asked next about positions from pos on, which may lie before those asked so far.
+    void Rewind(const Markers& m, Pos pos)
+    {
+        m_open = static_cast<std::size_t>(std::lower_bound(m.opens.begin(), m.opens.end(), pos)
+                                          - m.opens.begin());
+        const Pos from = m_open == 0 ? 0 : m.opens[m_open - 1] + 1;
+        m_close = static_cast<std::size_t>(std::lower_bound(m.closes.begin(), m.closes.end(), from)
+                                           - m.closes.begin());
+    }
+
 private:
     std::size_t m_open = 0;  // first "<!--" at or after the position asked about
     std::size_t m_close = 0; // first live "-->" at or after the last open + 1
@@ -415,6 +456,24 @@ private:
 class ScriptContext
 {
 public:
+    // A held comment is gone, and no "-->" comes after it: the script ends in it lie in no
+    // comment any more, and the first of them after the last script start may be the one
+    // looked for.
+    void Reopen(const Markers& m, const HeldComment& held)
+    {
+        const Pos from = std::max<Pos>(held.open, m_last == kNone ? 0 : m_last + 1);
+        const auto first = static_cast<std::size_t>(
+            std::lower_bound(m.scriptEnds.begin(), m.scriptEnds.end(), from) - m.scriptEnds.begin());
+        if (m_end > first && m.scriptEnds[first] < held.close) {
+            m_end = first;
+            m_endComments.Rewind(m, from);
+            m_held = static_cast<std::size_t>(
+                std::lower_bound(m.held.begin(), m.held.end(), from,
+                                 [](const HeldComment& c, Pos at) { return c.close <= at; })
+                - m.held.begin());
+        }
+    }
+
     bool Inside(const Markers& m, Pos pos)
     {
         while (m_passed < m.scripts.size() && m.scripts[m_passed] < pos) {
@@ -428,7 +487,7 @@ public:
         const Pos from = m_last + 1;
         while (m_end < m.scriptEnds.size()) {
             const Pos at = m.scriptEnds[m_end];
-            if (at >= from && !m_endComments.Inside(m, at))
+            if (at >= from && !m_endComments.Inside(m, at) && !InHeld(m, at))
                 break;
             ++m_end;
         }
@@ -448,6 +507,15 @@ public:
     }
 
 private:
+    // Whether a script end lies in a live held comment; asked in page order.
+    bool InHeld(const Markers& m, Pos at)
+    {
+        while (m_held < m.held.size() && m.held[m_held].close <= at)
+            ++m_held;
+        return m_held < m.held.size() && m.held[m_held].open <= at && !m.heldDead[m_held];
+    }
+
+    std::size_t m_held = 0; // the first held comment that does not end before the end asked about
     // The last script start before the position that is not inside a comment.
     std::size_t m_passed = 0;
     Pos m_last = kNone;
@@ -814,7 +882,7 @@ public:
         , m_modes(modes::Enabled(options))
         , m_php(options.php)
         , m_processed(processed)
-        , m_markers(page, options.php, processed)
+        , m_markers(page, options.php, processed, m_modes && !processed)
         , m_href(page)
     {
     }
@@ -880,6 +948,7 @@ public:
             const Pos e = m_tagEnds.Next(s, [this](Pos at) { return FindByte(m_text, at, '>'); });
             if (e == kNone)
                 return;
+            PassHeldComments(s);
             Decision decision{s, e, Verdict::Rewrite};
             decision.verdict = Judge(index, e, decision);
             if (m_modes && (decision.verdict == Verdict::Rewrite || decision.verdict == Verdict::Masked)) {
@@ -906,6 +975,21 @@ public:
     }
 
 private:
+    // The held comments of the tags the scan has passed are gone, as the pass's "-->" were
+    // once it rewrote those tags.
+    void PassHeldComments(Pos s)
+    {
+        const std::vector<HeldComment>& held = m_markers.held;
+        while (m_passedHeld < held.size() && held[m_passedHeld].gt < s) {
+            m_markers.heldDead[m_passedHeld] = true;
+            // A "-->" after it (every one is live: no tag after it was rewritten yet) keeps
+            // the script ends in it in a comment.
+            const HeldComment& gone = held[m_passedHeld++];
+            if (m_markers.closes.empty() || m_markers.closes.back() < gone.close)
+                m_scripts.Reopen(m_markers, gone);
+        }
+    }
+
     Verdict Judge(std::size_t index, Pos e, Decision& decision)
     {
         const Pos s = m_markers.anchors[index];
@@ -1032,6 +1116,7 @@ private:
     // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
     bool m_processed;
     std::size_t m_handler = 0; // the first tag with the handlers not before the last asked
+    std::size_t m_passedHeld = 0; // the first held comment of a tag the scan has not passed
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
