@@ -294,16 +294,19 @@ struct Markers
     std::vector<Pos> scriptEnds; // "</script" and white space, "/" or ">"
     std::vector<Pos> phpOpens;   // "<?", in PHP pages
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
-    // For undo: the ">" of each tag that ends with the handlers, and where they begin.
+    // For undo: the ">" of each tag that ends with the handlers, and where they begin; and
+    // the "-->" counted for it (kNone: none), where its ">" was before the pass.
     std::vector<std::pair<Pos, Pos>> handlers;
+    std::vector<Pos> handlerCloses;
     // With the modes: the comments that tags ending with the handlers held before them
     // (see HeldComment), in page order.
     std::vector<HeldComment> held;
     std::vector<bool> heldDead;
 
     // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
-    // before them also counts a "-->" there: the one it had before the pass, which the pass
-    // saw until it rewrote that tag.
+    // before what the pass inserted (the modes' block, if any, and the handlers) also counts
+    // a "-->" there: the one it had before the pass, which the pass saw until it rewrote
+    // that tag.
     Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
 
     // The ">" at e is gone, and with it a "-->" it ended.
@@ -344,11 +347,50 @@ Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
     return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
 }
 
+// Where what the pass inserted into a tag begins, for one whose handlers begin at h and
+// whose "<" lies after tagFrom: the modes' block before them, read from its end ([rel part]
+// [short-link or redirect part]), or h when there is none. Reads the tag back once.
+Pos InsertionAt(std::string_view text, std::size_t tagFrom, Pos h)
+{
+    const auto endsWith = [&](std::size_t at, std::string_view what) {
+        return at >= tagFrom + what.size() && text.compare(at - what.size(), what.size(), what) == 0;
+    };
+    std::size_t x = h;
+    if (endsWith(x, modes::kShortHandlers)) {
+        // The full address after " data-lv-href=": quoted (it holds no such quote), or
+        // unquoted (it holds no space).
+        const std::size_t valueEnd = x - modes::kShortHandlers.size();
+        const std::string_view tag = text.substr(tagFrom, valueEnd - tagFrom);
+        std::size_t block = std::string_view::npos;
+        if (!tag.empty() && IsQuote(tag.back())) {
+            const std::size_t open = tag.substr(0, tag.size() - 1).rfind(tag.back());
+            if (open != std::string_view::npos && endsWith(tagFrom + open, modes::kShortFullName))
+                block = tagFrom + open - modes::kShortFullName.size();
+        }
+        if (block == std::string_view::npos) {
+            const std::size_t space = tag.rfind(' ');
+            if (space == std::string_view::npos
+                || text.compare(tagFrom + space, modes::kShortFullName.size(), modes::kShortFullName) != 0)
+                return h;
+            block = tagFrom + space;
+        }
+        x = block;
+    } else if (endsWith(x, modes::kRedirectMarker)) {
+        x -= modes::kRedirectMarker.size();
+    }
+    if (endsWith(x, modes::kRelAdded))
+        x -= modes::kRelAdded.size();
+    else if (endsWith(x, modes::kRelMerged))
+        x -= modes::kRelMerged.size();
+    return static_cast<Pos>(x);
+}
+
 Markers::Markers(std::string_view text, bool php, bool processedCloses, bool heldCloses)
 {
     const char* t = text.data();
     const std::size_t n = text.size();
     std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
+    std::size_t tagFrom = 0; // one past the last ">" looked at
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
         if (t[k] == '>') {
@@ -361,8 +403,11 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
                 const bool dashes = h != kNone && t[h - 1] == '-' && t[h - 2] == '-';
                 if (processedCloses && h != kNone) {
                     handlers.emplace_back(static_cast<Pos>(k), h);
-                    if (dashes)
-                        closes.push_back(h - 2);
+                    const Pos x = InsertionAt(text, tagFrom, h);
+                    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
+                    handlerCloses.push_back(before ? x - 2 : kNone);
+                    if (before)
+                        closes.push_back(x - 2);
                 }
                 // The handlers hold no "<" or ">": the tag's "<!--" are those since the last
                 // ">" before this one.
@@ -370,6 +415,7 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
                     held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
             }
             opensBefore = opens.size();
+            tagFrom = k + 1;
             return;
         }
         if (left < 2)
@@ -900,12 +946,25 @@ public:
                                                                              : kNone;
     }
 
+    // The "-->" counted for the tag with the handlers that HandlersAt found last, or kNone.
+    Pos ProcessedClose() const
+    {
+        return m_handler < m_markers.handlerCloses.size() ? m_markers.handlerCloses[m_handler] : kNone;
+    }
+
     // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
     // before the pass does not come back, so it never counts.
     void DropProcessedClose(Pos h)
     {
-        if (h >= 2)
-            m_markers.KillClose(h - 2);
+        const auto& handlers = m_markers.handlers;
+        const auto it
+            = std::lower_bound(handlers.begin(), handlers.end(), h,
+                               [](const std::pair<Pos, Pos>& entry, Pos at) { return entry.second < at; });
+        if (it != handlers.end() && it->second == h) {
+            const Pos close = m_markers.handlerCloses[static_cast<std::size_t>(it - handlers.begin())];
+            if (close != kNone)
+                m_markers.KillClose(close);
+        }
     }
 
     // The href of the anchor at s as the pass reads it; asked in page order.
@@ -960,8 +1019,8 @@ public:
             if (decision.verdict == Verdict::Processed) {
                 // Restored, the pass would rewrite it again: the "-->" it had is gone for
                 // the anchors after it.
-                if (decision.handlersAt != kNone)
-                    m_markers.KillClose(decision.handlersAt - 2);
+                if (decision.handlersAt != kNone && ProcessedClose() != kNone)
+                    m_markers.KillClose(ProcessedClose());
                 while (next < anchors.size() && anchors[next] <= e)
                     ++next;
                 continue;
@@ -1416,6 +1475,7 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
             seen.kind = Kind::Processed;
             seen.handlersAt = d.handlersAt == kNone ? std::string_view::npos : d.handlersAt;
             seen.exactDefault = d.exactDefault;
+            seen.hadClose = d.handlersAt != kNone && decider.ProcessedClose() != kNone;
             break;
         case Verdict::InRewrittenTag:
             return;
@@ -1433,8 +1493,10 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
             // In a comment, a script or PHP code, it may end with the handlers too (elsewhere
             // such a tag is Processed).
             const Pos h = decider.HandlersAt(d.tagEnd);
-            if (h != kNone && h >= d.start + 3)
+            if (h != kNone && h >= d.start + 3) {
                 seen.handlersAt = h;
+                seen.hadClose = decider.ProcessedClose() != kNone;
+            }
         }
         visit(seen);
     });
