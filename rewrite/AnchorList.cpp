@@ -64,7 +64,7 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
     };
     const auto notProcessed = [&](const scan::Seen& seen) {
         const std::size_t h = seen.handlersAt;
-        if (h != std::string_view::npos && page[h - 1] == '-' && page[h - 2] == '-')
+        if (h != std::string_view::npos && seen.hadClose)
             withCloses.push_back(h);
     };
     scan::ScanAnchors(page, options.php, true, leftAsTheyAre, [&](const scan::Seen& seen) {

@@ -47,12 +47,16 @@ struct Seen
     // to them.
     std::size_t handlersAt = std::string_view::npos;
     bool exactDefault = false;
+    // Whether the scan counts a "-->" for the tag (one it had before the pass, with "--"
+    // right before what the pass inserted), until it passes it.
+    bool hadClose = false;
 };
 
 // Visits every anchor start of the page in order, but those inside a tag the pass rewrites
 // or that already ends with the handlers. Each is read as the pass read it when it reached
-// it on the page as it was before: a processed tag that had "--" before its handlers had a
-// "-->" there until the pass rewrote it (but those whose handlers begin at the positions
+// it on the page as it was before: a processed tag that had "--" before what the pass
+// inserted (the modes' block, if any, and the handlers) had a "-->" there until the pass
+// rewrote it (but those whose handlers begin at the positions
 // in `leftAsTheyAre`, sorted, which undo leaves alone); a tag the pass rewrites loses a
 // "-->" its ">" ended. With `hrefs`, the href of every anchor is read; otherwise only that
 // of processed ones. Linear.

@@ -36,6 +36,14 @@
 //   of its tag, so each tag is compared with them once. The modes read each taken tag once
 //   more (its attributes, as browsers read them) and the text back from its "<a" to the
 //   nearest "<" or ">", which for consecutive anchors never overlaps.
+// - A tag with "--" right before the handlers had a "-->" there until the pass rewrote it.
+//   That "-->" mattered to what came before the tag only where it closed a comment opened
+//   inside the tag (one opened before it would have held the tag itself): a script end in
+//   there lay in a comment. So until the scan is past such a tag, a script end between its
+//   first "<!--" and its "--" counts as inside a comment; that only ever frees anchors
+//   before it from a script. Once past it, those script ends count again, as they did for
+//   the pass once it had rewritten the tag, and the script test goes back to the first of
+//   them (once per tag, over script ends inside that tag).
 //
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
@@ -264,6 +272,17 @@ struct ForwardCache
     }
 };
 
+// For the modes, which read a tag that ends with the handlers as the pass read it before it
+// inserted them: when "--" comes right before them, the tag had a "-->" there, and a
+// "<!--" inside the tag before it opened a comment that it closed. A script end in there
+// lay in that comment.
+struct HeldComment
+{
+    Pos open; // the tag's first "<!--"
+    Pos close; // the "-->" it had
+    Pos gt; // the ">" that ends the handlers
+};
+
 // Every place in the page the rules look at, found in one pass.
 struct Markers
 {
@@ -275,13 +294,20 @@ struct Markers
     std::vector<Pos> scriptEnds; // "</script" and white space, "/" or ">"
     std::vector<Pos> phpOpens;   // "<?", in PHP pages
     std::vector<Pos> phpCloses;  // "?>", in PHP pages
-    // For undo: the ">" of each tag that ends with the handlers, and where they begin.
+    // For undo: the ">" of each tag that ends with the handlers, and where they begin; and
+    // the "-->" counted for it (kNone: none), where its ">" was before the pass.
     std::vector<std::pair<Pos, Pos>> handlers;
+    std::vector<Pos> handlerCloses;
+    // With the modes: the comments that tags ending with the handlers held before them
+    // (see HeldComment), in page order.
+    std::vector<HeldComment> held;
+    std::vector<bool> heldDead;
 
     // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
-    // before them also counts a "-->" there: the one it had before the pass, which the pass
-    // saw until it rewrote that tag.
-    Markers(std::string_view text, bool php, bool processedCloses = false);
+    // before what the pass inserted (the modes' block, if any, and the handlers) also counts
+    // a "-->" there: the one it had before the pass, which the pass saw until it rewrote
+    // that tag.
+    Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
 
     // The ">" at e is gone, and with it a "-->" it ended.
     void ReplaceTagEnd(std::string_view text, Pos e)
@@ -321,10 +347,50 @@ Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
     return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
 }
 
-Markers::Markers(std::string_view text, bool php, bool processedCloses)
+// Where what the pass inserted into a tag begins, for one whose handlers begin at h and
+// whose "<" lies after tagFrom: the modes' block before them, read from its end ([rel part]
+// [short-link or redirect part]), or h when there is none. Reads the tag back once.
+Pos InsertionAt(std::string_view text, std::size_t tagFrom, Pos h)
+{
+    const auto endsWith = [&](std::size_t at, std::string_view what) {
+        return at >= tagFrom + what.size() && text.compare(at - what.size(), what.size(), what) == 0;
+    };
+    std::size_t x = h;
+    if (endsWith(x, modes::kShortHandlers)) {
+        // The full address after " data-lv-href=": quoted (it holds no such quote), or
+        // unquoted (it holds no space).
+        const std::size_t valueEnd = x - modes::kShortHandlers.size();
+        const std::string_view tag = text.substr(tagFrom, valueEnd - tagFrom);
+        std::size_t block = std::string_view::npos;
+        if (!tag.empty() && IsQuote(tag.back())) {
+            const std::size_t open = tag.substr(0, tag.size() - 1).rfind(tag.back());
+            if (open != std::string_view::npos && endsWith(tagFrom + open, modes::kShortFullName))
+                block = tagFrom + open - modes::kShortFullName.size();
+        }
+        if (block == std::string_view::npos) {
+            const std::size_t space = tag.rfind(' ');
+            if (space == std::string_view::npos
+                || text.compare(tagFrom + space, modes::kShortFullName.size(), modes::kShortFullName) != 0)
+                return h;
+            block = tagFrom + space;
+        }
+        x = block;
+    } else if (endsWith(x, modes::kRedirectMarker)) {
+        x -= modes::kRedirectMarker.size();
+    }
+    if (endsWith(x, modes::kRelAdded))
+        x -= modes::kRelAdded.size();
+    else if (endsWith(x, modes::kRelMerged))
+        x -= modes::kRelMerged.size();
+    return static_cast<Pos>(x);
+}
+
+Markers::Markers(std::string_view text, bool php, bool processedCloses, bool heldCloses)
 {
     const char* t = text.data();
     const std::size_t n = text.size();
+    std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
+    std::size_t tagFrom = 0; // one past the last ">" looked at
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
         if (t[k] == '>') {
@@ -332,14 +398,24 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses)
                 closes.push_back(static_cast<Pos>(k - 2));
             else if (php && k >= 1 && t[k - 1] == '?')
                 phpCloses.push_back(static_cast<Pos>(k - 1));
-            else if (processedCloses && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
+            else if ((processedCloses || heldCloses) && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
                 const Pos h = ProcessedHandlersAt(text, k);
-                if (h != kNone) {
+                const bool dashes = h != kNone && t[h - 1] == '-' && t[h - 2] == '-';
+                if (processedCloses && h != kNone) {
                     handlers.emplace_back(static_cast<Pos>(k), h);
-                    if (t[h - 1] == '-' && t[h - 2] == '-')
-                        closes.push_back(h - 2);
+                    const Pos x = InsertionAt(text, tagFrom, h);
+                    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
+                    handlerCloses.push_back(before ? x - 2 : kNone);
+                    if (before)
+                        closes.push_back(x - 2);
                 }
+                // The handlers hold no "<" or ">": the tag's "<!--" are those since the last
+                // ">" before this one.
+                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2)
+                    held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
             }
+            opensBefore = opens.size();
+            tagFrom = k + 1;
             return;
         }
         if (left < 2)
@@ -384,6 +460,7 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses)
             seen(k);
     }
     closeDead.assign(closes.size(), false);
+    heldDead.assign(held.size(), false);
 }
 
 // The comment test for one caller: inside when the last "<!--" that starts before pos
@@ -404,6 +481,16 @@ public:
         return m_close < m.closes.size() && m.closes[m_close] > pos;
     }
 
+    // Asked next about positions from pos on, which may lie before those asked so far.
+    void Rewind(const Markers& m, Pos pos)
+    {
+        m_open = static_cast<std::size_t>(std::lower_bound(m.opens.begin(), m.opens.end(), pos)
+                                          - m.opens.begin());
+        const Pos from = m_open == 0 ? 0 : m.opens[m_open - 1] + 1;
+        m_close = static_cast<std::size_t>(std::lower_bound(m.closes.begin(), m.closes.end(), from)
+                                           - m.closes.begin());
+    }
+
 private:
     std::size_t m_open = 0;  // first "<!--" at or after the position asked about
     std::size_t m_close = 0; // first live "-->" at or after the last open + 1
@@ -415,6 +502,24 @@ private:
 class ScriptContext
 {
 public:
+    // A held comment is gone, and no "-->" comes after it: the script ends in it lie in no
+    // comment any more, and the first of them after the last script start may be the one
+    // looked for.
+    void Reopen(const Markers& m, const HeldComment& held)
+    {
+        const Pos from = std::max<Pos>(held.open, m_last == kNone ? 0 : m_last + 1);
+        const auto first = static_cast<std::size_t>(
+            std::lower_bound(m.scriptEnds.begin(), m.scriptEnds.end(), from) - m.scriptEnds.begin());
+        if (m_end > first && m.scriptEnds[first] < held.close) {
+            m_end = first;
+            m_endComments.Rewind(m, from);
+            m_held = static_cast<std::size_t>(
+                std::lower_bound(m.held.begin(), m.held.end(), from,
+                                 [](const HeldComment& c, Pos at) { return c.close <= at; })
+                - m.held.begin());
+        }
+    }
+
     bool Inside(const Markers& m, Pos pos)
     {
         while (m_passed < m.scripts.size() && m.scripts[m_passed] < pos) {
@@ -428,7 +533,7 @@ public:
         const Pos from = m_last + 1;
         while (m_end < m.scriptEnds.size()) {
             const Pos at = m.scriptEnds[m_end];
-            if (at >= from && !m_endComments.Inside(m, at))
+            if (at >= from && !m_endComments.Inside(m, at) && !InHeld(m, at))
                 break;
             ++m_end;
         }
@@ -448,6 +553,15 @@ public:
     }
 
 private:
+    // Whether a script end lies in a live held comment; asked in page order.
+    bool InHeld(const Markers& m, Pos at)
+    {
+        while (m_held < m.held.size() && m.held[m_held].close <= at)
+            ++m_held;
+        return m_held < m.held.size() && m.held[m_held].open <= at && !m.heldDead[m_held];
+    }
+
+    std::size_t m_held = 0; // the first held comment that does not end before the end asked about
     // The last script start before the position that is not inside a comment.
     std::size_t m_passed = 0;
     Pos m_last = kNone;
@@ -814,7 +928,7 @@ public:
         , m_modes(modes::Enabled(options))
         , m_php(options.php)
         , m_processed(processed)
-        , m_markers(page, options.php, processed)
+        , m_markers(page, options.php, processed, m_modes && !processed)
         , m_href(page)
     {
     }
@@ -832,12 +946,25 @@ public:
                                                                              : kNone;
     }
 
+    // The "-->" counted for the tag with the handlers that HandlersAt found last, or kNone.
+    Pos ProcessedClose() const
+    {
+        return m_handler < m_markers.handlerCloses.size() ? m_markers.handlerCloses[m_handler] : kNone;
+    }
+
     // A processed tag with its handlers at h that undo leaves as it is: the "-->" it had
     // before the pass does not come back, so it never counts.
     void DropProcessedClose(Pos h)
     {
-        if (h >= 2)
-            m_markers.KillClose(h - 2);
+        const auto& handlers = m_markers.handlers;
+        const auto it
+            = std::lower_bound(handlers.begin(), handlers.end(), h,
+                               [](const std::pair<Pos, Pos>& entry, Pos at) { return entry.second < at; });
+        if (it != handlers.end() && it->second == h) {
+            const Pos close = m_markers.handlerCloses[static_cast<std::size_t>(it - handlers.begin())];
+            if (close != kNone)
+                m_markers.KillClose(close);
+        }
     }
 
     // The href of the anchor at s as the pass reads it; asked in page order.
@@ -880,6 +1007,7 @@ public:
             const Pos e = m_tagEnds.Next(s, [this](Pos at) { return FindByte(m_text, at, '>'); });
             if (e == kNone)
                 return;
+            PassHeldComments(s);
             Decision decision{s, e, Verdict::Rewrite};
             decision.verdict = Judge(index, e, decision);
             if (m_modes && (decision.verdict == Verdict::Rewrite || decision.verdict == Verdict::Masked)) {
@@ -891,8 +1019,8 @@ public:
             if (decision.verdict == Verdict::Processed) {
                 // Restored, the pass would rewrite it again: the "-->" it had is gone for
                 // the anchors after it.
-                if (decision.handlersAt != kNone)
-                    m_markers.KillClose(decision.handlersAt - 2);
+                if (decision.handlersAt != kNone && ProcessedClose() != kNone)
+                    m_markers.KillClose(ProcessedClose());
                 while (next < anchors.size() && anchors[next] <= e)
                     ++next;
                 continue;
@@ -906,6 +1034,21 @@ public:
     }
 
 private:
+    // The held comments of the tags the scan has passed are gone, as the pass's "-->" were
+    // once it rewrote those tags.
+    void PassHeldComments(Pos s)
+    {
+        const std::vector<HeldComment>& held = m_markers.held;
+        while (m_passedHeld < held.size() && held[m_passedHeld].gt < s) {
+            m_markers.heldDead[m_passedHeld] = true;
+            // A "-->" after it (every one is live: no tag after it was rewritten yet) keeps
+            // the script ends in it in a comment.
+            const HeldComment& gone = held[m_passedHeld++];
+            if (m_markers.closes.empty() || m_markers.closes.back() < gone.close)
+                m_scripts.Reopen(m_markers, gone);
+        }
+    }
+
     Verdict Judge(std::size_t index, Pos e, Decision& decision)
     {
         const Pos s = m_markers.anchors[index];
@@ -1032,6 +1175,7 @@ private:
     // outside comments, scripts and PHP blocks; the anchors inside them are passed over.
     bool m_processed;
     std::size_t m_handler = 0; // the first tag with the handlers not before the last asked
+    std::size_t m_passedHeld = 0; // the first held comment of a tag the scan has not passed
     Markers m_markers;
     modes::TakenAnchor m_taken; // the last anchor taken by the modes, and their edit
     modes::ModeEdit m_edit;
@@ -1331,6 +1475,7 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
             seen.kind = Kind::Processed;
             seen.handlersAt = d.handlersAt == kNone ? std::string_view::npos : d.handlersAt;
             seen.exactDefault = d.exactDefault;
+            seen.hadClose = d.handlersAt != kNone && decider.ProcessedClose() != kNone;
             break;
         case Verdict::InRewrittenTag:
             return;
@@ -1348,8 +1493,10 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
             // In a comment, a script or PHP code, it may end with the handlers too (elsewhere
             // such a tag is Processed).
             const Pos h = decider.HandlersAt(d.tagEnd);
-            if (h != kNone && h >= d.start + 3)
+            if (h != kNone && h >= d.start + 3) {
                 seen.handlersAt = h;
+                seen.hadClose = decider.ProcessedClose() != kNone;
+            }
         }
         visit(seen);
     });

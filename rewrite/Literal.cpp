@@ -4,6 +4,8 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkModes.h"
 
+#include <algorithm>
+
 namespace linkveil::literal {
 
 namespace {
@@ -112,11 +114,16 @@ bool IsInsideComment(std::string_view text, std::size_t pos)
 namespace {
 
 // A script end: "</script" followed by white space, "/" or ">", as browsers end a
-// script, and not inside a comment. The first at or after from, or npos.
-std::size_t FindScriptEnd(std::string_view text, std::size_t from)
+// script, and not inside a comment (nor one of `held`, from..to). The first at or after
+// from, or npos.
+std::size_t FindScriptEnd(std::string_view text, std::size_t from,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& held)
 {
     for (std::size_t at = text.find("</script", from); at != npos; at = text.find("</script", at + 1)) {
-        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at))
+        const bool inHeld = std::any_of(held.begin(), held.end(), [at](const auto& comment) {
+            return comment.first <= at && at < comment.second;
+        });
+        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at) && !inHeld)
             return at;
     }
     return npos;
@@ -125,6 +132,12 @@ std::size_t FindScriptEnd(std::string_view text, std::size_t from)
 } // namespace
 
 bool IsInsideScript(std::string_view text, std::size_t pos)
+{
+    return IsInsideScript(text, pos, {});
+}
+
+bool IsInsideScript(std::string_view text, std::size_t pos,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& held)
 {
     std::size_t before = npos; // B
     std::size_t next = npos;   // N
@@ -140,7 +153,7 @@ bool IsInsideScript(std::string_view text, std::size_t pos)
     if (before == npos)
         return false;
 
-    const std::size_t end = FindScriptEnd(text, before + 1);
+    const std::size_t end = FindScriptEnd(text, before + 1, held);
     if (end == npos || end <= pos)
         return false;
     return next == npos || end < next;
@@ -308,6 +321,44 @@ int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::
     return 1;
 }
 
+// Where the default handlers that end at the ">" at k begin, or npos: their closing part
+// ends there, and their opening part comes before it with an address between that holds
+// no '"', '<' or '>'.
+std::size_t HandlersEndingAt(std::string_view page, std::size_t k)
+{
+    const std::size_t size = kInsertedBefore.size() + kInsertedAfter.size();
+    if (k + 1 < size + 3
+        || page.compare(k + 1 - kInsertedAfter.size(), kInsertedAfter.size(), kInsertedAfter) != 0)
+        return npos;
+    // From the shortest address on, one byte longer each time.
+    for (std::size_t h = k + 1 - size;; --h) {
+        if (page.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0)
+            return h;
+        const char c = page[h - 1 + kInsertedBefore.size()];
+        if (h == 2 || c == '"' || c == '<' || c == '>')
+            return npos;
+    }
+}
+
+// With the modes on, the comments the anchor at s reads script ends in besides those of the
+// page: a tag from s on that ends with the handlers, with "--" right before them, had a
+// "-->" there before they went in, which the pass saw until it rewrote that tag; a "<!--"
+// inside the tag before it opened a comment that it closed.
+std::vector<std::pair<std::size_t, std::size_t>> HeldComments(std::string_view page, std::size_t s)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> held;
+    for (std::size_t k = page.find('>', s); k != npos; k = page.find('>', k + 1)) {
+        const std::size_t h = HandlersEndingAt(page, k);
+        if (h == npos || page[h - 1] != '-' || page[h - 2] != '-')
+            continue;
+        const std::size_t tagEnd = page.rfind('>', h - 1);
+        const std::size_t open = page.find("<!--", tagEnd == npos ? 0 : tagEnd + 1);
+        if (open < h - 2)
+            held.emplace_back(open, h - 2);
+    }
+    return held;
+}
+
 } // namespace
 
 int LinkMaskPass(std::string& page, const PassOptions& options)
@@ -336,7 +387,10 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
         // as href="<?php echo $url ?>") is PHP's text, not markup.
         const bool php = options.php
             && (IsInsidePhpBlock(lower, s) || std::string_view(lower).substr(s, e - s).find("<?") != npos);
-        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s) && !php && !IsTagEndQuoted(lower, s, e)) {
+        const auto held
+            = withModes ? HeldComments(page, s) : std::vector<std::pair<std::size_t, std::size_t>>();
+        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s, held) && !php
+            && !IsTagEndQuoted(lower, s, e)) {
             std::size_t valueStart = 0;
             std::size_t valueEnd = 0;
             const std::string href = ExtractAttributeValue(lower, "href=", s, e, &valueStart, &valueEnd);

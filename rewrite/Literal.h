@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace linkveil::literal {
 
@@ -25,6 +27,9 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
 
 bool IsInsideComment(std::string_view text, std::size_t pos);
 bool IsInsideScript(std::string_view text, std::size_t pos);
+// The same where a script end in one of `held` (from..to) counts as inside a comment too.
+bool IsInsideScript(std::string_view text, std::size_t pos,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& held);
 
 // Whether pos lies inside a PHP block: after its "<?", up to the ">" of its "?>".
 bool IsInsidePhpBlock(std::string_view text, std::size_t pos);

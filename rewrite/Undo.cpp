@@ -7,7 +7,7 @@
 // processed page as the pass read them on its way, but for one marker a rewrite removes:
 // a "-->" its ">" ended. The pass saw it until it rewrote that tag (a script end after an
 // earlier anchor may lie in the comment it closed), so the scan counts it at a processed
-// tag that has "--" before its handlers until it passes that tag. What the pass reads
+// tag that has "--" before what it inserted until it passes that tag. What the pass reads
 // inside a tag (its quotes, its href, its attributes) is read again on the restored tag
 // itself: for a tag without a block, on the page up to its handlers; for one with a block,
 // on the restored tag alone, through the pass's own decide and build steps.
@@ -63,11 +63,10 @@ int UndoPass(std::string& page, const UndoOptions& options)
         std::vector<std::size_t> withCloses;
         restore::Restorer restorer(page, options.php);
         const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
-        const std::string_view text = page;
         const auto notRestored = [&](const scan::Seen& seen, std::string_view why) {
             leftAlone.emplace_back(seen.start, why);
             const std::size_t h = seen.handlersAt;
-            if (h != std::string_view::npos && text[h - 1] == '-' && text[h - 2] == '-')
+            if (h != std::string_view::npos && seen.hadClose)
                 withCloses.push_back(h);
         };
         scan::ScanAnchors(page, options.php, false, leftAsTheyAre, [&](const scan::Seen& seen) {

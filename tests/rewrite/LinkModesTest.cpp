@@ -173,6 +173,57 @@ const ModeCase kCases[] = {
     {"shortOverDefaultHandlersEscaped", kShort,
      "<a href=\"it's.php?i=1\"" + MaskedEnd("it\\'s.php") + "x</a>",
      "<a href=\"it's.php\"" + ShortBlock("it's.php?i=1") + MaskedEnd("it\\'s.php") + "x</a>", 1},
+    // A tag whose ">" ended a "-->" before the handlers went in: the anchors before it read
+    // as they did then (here the script end lay in the comment it closed, so the first
+    // anchor was no script's).
+    {"shortScriptEndInCommentClosedByMaskedTag", kShort,
+     "<script><a href=\"go.php?i=1\">1</a> <a href=\"b.php?i=2\" <!--</script -->2</a>",
+     "<script><a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
+         + "1</a> <a href=\"b.php\" <!--</script --" + ShortBlock("b.php?i=2") + MaskedEnd("b.php") + "2</a>",
+     2},
+    {"sponsoredScriptEndInCommentClosedByMaskedTag", kSponsored,
+     "<script><a href=\"go.php?i=1\">1</a> <a href=\"b.php?i=2\" <!--</script -->2</a>",
+     "<script><a href=\"go.php?i=1\"" + kRelAdded + MaskedEnd("go.php")
+         + "1</a> <a href=\"b.php?i=2\" <!--</script --" + kRelAdded + MaskedEnd("b.php") + "2</a>",
+     2},
+    // The same with a tag that gets the handlers alone: its address holds "<" ...
+    {"shortScriptEndInCommentClosedByMarkupAddress", kShort,
+     "<script><a href=\"go.php?i=1\">1</a> <a href=b.php?i=2<!--</script -->2</a>",
+     "<script><a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
+         + "1</a> <a href=b.php?i=2<!--</script --" + MaskedEnd("b.php") + "2</a>",
+     2},
+    // ... or the pass took a later "<a" of it (the first one's tag end is quoted).
+    {"shortScriptEndInCommentClosedByLaterAnchor", kShort,
+     "<script><a href=\"go.php?i=1\">1</a> <a x='<a href=\"b.php?i=2\" <!--</script -->2</a>",
+     "<script><a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
+         + "1</a> <a x='<a href=\"b.php?i=2\" <!--</script --" + MaskedEnd("b.php") + "2</a>",
+     2},
+    // The one it was found with.
+    {"allScriptEndInCommentClosedByMaskedTag", kShort | kSponsored | kRedirect,
+     "--><a href='http://www.example.com/p?q=1'><a href='http://www.example.com/p?q=1'>HrEf =<aHrEf "
+     "=-</script"
+     " HrEf =\t<script>='<a href=x?y><a href=x?y<!--<</script\r onMouseDown=<?php -->\xE8<A<a<a0123456789",
+     "--><a href='http://www.example.com'" + kRelAdded + ShortBlock("http://www.example.com/p?q=1", "'")
+         + MaskedEnd("http://www.example.com") + "<a href='http://www.example.com'" + kRelAdded
+         + ShortBlock("http://www.example.com/p?q=1", "'") + MaskedEnd("http://www.example.com")
+         + "HrEf =<aHrEf =-</script HrEf =\t<script>='<a href=x" + kRelAdded + ShortBlock("x?y", "")
+         + MaskedEnd("x") + "<a href=x?y<!--<</script\r onMouseDown=<?php --" + MaskedEnd("x")
+         + "\xE8<A<a<a0123456789",
+     4},
+    // Only a comment opened inside such a tag counts, and only until the scan is past it:
+    // handlers right after a "<!--" do not hide a script end before them ...
+    {"shortHandlersRightAfterCommentOpen", kShort,
+     "<!--<script></script> <a href=\"go.php?i=1\">x</a> <!--" + MaskedEnd("x") + "</script>",
+     "<!--<script></script> <a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
+         + "x</a> <!--" + MaskedEnd("x") + "</script>",
+     1},
+    // ... and after the tag, its script end ends the script again.
+    {"shortScriptEndInCommentOfPassedTag", kShort,
+     "<script><a href=\"a.php?i=1\">1</a><b <!--</script --" + MaskedEnd("x")
+         + "<a href=\"z.php?i=2\">2</a></script>",
+     "<script><a href=\"a.php?i=1\">1</a><b <!--</script --" + MaskedEnd("x") + "<a href=\"z.php\""
+         + ShortBlock("z.php?i=2") + MaskedEnd("z.php") + "2</a></script>",
+     1},
     // Handlers for another address, or another mouse-over handler before them: not ours.
     Same("shortOverOtherAddressHandlers", kShort,
          "<a href=\"go.php?i=1\"" + MaskedEnd("other.php") + "x</a>"),

@@ -425,6 +425,13 @@ const FoundPage kFoundPages[] = {
      "</script HrEf =\t<script>='<a href=x?y><a href=x?y<!--<</script\r onMouseDown=<?php "
      "-->\xe8<A<a<a='<?-<!--",
      false},
+    // The same where the modes put a block between that "--" and the handlers.
+    {"scriptEndInCommentClosedByTagWithBlock",
+     "<script><a href=\"go.php?i=1\">1</a> <a href=\"b.php?i=2\" <!--</script -->2</a>", false},
+    {"scriptEndInCommentClosedByRedirectedTag",
+     "<script><a href=\"http://a.example/?i=1\">1</a> <a href=\"http://b.example/?i=2\" <!--</script "
+     "-->2</a>",
+     false},
 };
 
 TEST(RoundTripFound, PagesComeBack)
