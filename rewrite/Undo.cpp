@@ -18,7 +18,9 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/Restore.h"
 
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace linkveil {
@@ -100,9 +102,35 @@ int UndoPass(std::string& page, const UndoOptions& options)
     }
     if (restored == 0)
         return 0;
+    // Most restorations shrink the page: then it is put together in place, each kept run
+    // moved down, with no second buffer the size of the page. That needs every replacement
+    // to end before what is still to be read, and one that points into the page (a short
+    // link's full address, later in its tag) to lie in what is not yet overwritten.
     std::size_t size = page.size();
-    for (const restore::Cut& cut : cuts)
+    bool inPlace = true;
+    const char* const base = page.data();
+    for (const restore::Cut& cut : cuts) {
         size = size - (cut.to - cut.from) + cut.with.size();
+        const std::less<const char*> before;
+        const bool intoPage = !before(cut.with.data(), base) && before(cut.with.data(), base + page.size());
+        if (size > page.size() || (intoPage && before(cut.with.data(), base + cut.to)))
+            inPlace = false;
+    }
+    if (inPlace) {
+        char* const t = page.data();
+        std::size_t written = 0;
+        std::size_t copied = 0;
+        for (const restore::Cut& cut : cuts) {
+            std::memmove(t + written, t + copied, cut.from - copied);
+            written += cut.from - copied;
+            std::memmove(t + written, cut.with.data(), cut.with.size());
+            written += cut.with.size();
+            copied = cut.to;
+        }
+        std::memmove(t + written, t + copied, page.size() - copied);
+        page.resize(written + page.size() - copied);
+        return restored;
+    }
     std::string out;
     out.reserve(size);
     std::size_t copied = 0;
