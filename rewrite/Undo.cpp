@@ -19,8 +19,10 @@
 #include "rewrite/Restore.h"
 
 #include <cstring>
-#include <deque>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace linkveil {
@@ -46,10 +48,12 @@ std::string_view ContextWhy(scan::Kind kind)
 
 int UndoPass(std::string& page, const UndoOptions& options)
 {
-    // What changes, by positions in the page, in page order; a redirect link's full address
-    // is kept aside (a deque does not move what it holds).
+    // What changes, by positions in the page, in page order. Redirect links' full addresses
+    // are kept one after another in one buffer (not a string each), and the cuts that put
+    // them back point into it once it no longer grows.
     std::vector<restore::Cut> cuts;
-    std::deque<std::string> addresses;
+    std::string addresses;
+    std::vector<std::pair<std::size_t, std::size_t>> fromAddresses; // cut, where its text begins
     std::vector<std::pair<std::size_t, std::string_view>> leftAlone;
     int restored = 0;
     // A tag left as it is keeps no "-->" it had before the pass, and that may change how
@@ -60,6 +64,7 @@ int UndoPass(std::string& page, const UndoOptions& options)
     for (int round = 0; round < 2; ++round) {
         cuts.clear();
         addresses.clear();
+        fromAddresses.clear();
         leftAlone.clear();
         restored = 0;
         std::vector<std::size_t> withCloses;
@@ -87,8 +92,10 @@ int UndoPass(std::string& page, const UndoOptions& options)
             ++restored;
             for (std::size_t k = 0; k < found.cutCount; ++k) {
                 restore::Cut cut = found.cuts[k];
-                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data())
-                    cut.with = addresses.emplace_back(cut.with);
+                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data()) {
+                    fromAddresses.emplace_back(cuts.size(), addresses.size());
+                    addresses += cut.with;
+                }
                 cuts.push_back(cut);
             }
         });
@@ -102,6 +109,8 @@ int UndoPass(std::string& page, const UndoOptions& options)
     }
     if (restored == 0)
         return 0;
+    for (const auto& [cut, at] : fromAddresses)
+        cuts[cut].with = std::string_view(addresses).substr(at, cuts[cut].with.size());
     // Most restorations shrink the page: then it is put together in place, each kept run
     // moved down, with no second buffer the size of the page. That needs every replacement
     // to end before what is still to be read, and one that points into the page (a short
