@@ -132,7 +132,8 @@ int UndoPass(std::string& page, const UndoOptions& options)
         for (const restore::Cut& cut : cuts) {
             std::memmove(t + written, t + copied, cut.from - copied);
             written += cut.from - copied;
-            std::memmove(t + written, cut.with.data(), cut.with.size());
+            if (!cut.with.empty()) // an empty one may have no bytes to point at
+                std::memmove(t + written, cut.with.data(), cut.with.size());
             written += cut.with.size();
             copied = cut.to;
         }
