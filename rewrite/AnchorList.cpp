@@ -3,7 +3,11 @@
 #include "rewrite/AnchorScan.h"
 #include "rewrite/Restore.h"
 
-#include <algorithm>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace linkveil {
 
@@ -34,6 +38,32 @@ std::string_view AnchorStateName(AnchorState state)
 
 namespace {
 
+// The number of LF in [from, to). Lines are counted over the whole page, and a plain count
+// widens every byte to the counter's size: this counts sixteen bytes at a time in byte
+// lanes, summed before any can overflow.
+std::size_t CountLineFeeds(const char* from, const char* to)
+{
+    std::size_t count = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (to - from >= 16) {
+        __m128i lanes = zero;
+        // 255 rounds at most: a lane counts up to 255.
+        for (int round = 0; round < 255 && to - from >= 16; ++round, from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
+            + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; from < to; ++from)
+        count += *from == '\n';
+    return count;
+}
+
 std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& options,
                                     const std::vector<std::size_t>& leftAsTheyAre,
                                     std::vector<std::size_t>& withCloses)
@@ -45,9 +75,7 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
     std::size_t line = 1;
     const auto add = [&](std::size_t offset, AnchorState state, std::string shortAddress,
                          std::string_view full) {
-        line
-            += static_cast<std::size_t>(std::count(page.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                   page.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        line += CountLineFeeds(page.data() + counted, page.data() + offset);
         counted = offset;
         records.push_back(AnchorRecord {offset, line, state, std::move(shortAddress), std::string(full)});
     };

@@ -10,28 +10,35 @@ namespace linkveil::restore {
 
 namespace {
 
-// The short address back from its escaped form in the handlers.
+// The short address back from its escaped form in the handlers. Runs without "\\" or "&"
+// go over whole: a listing reads one per link.
 std::string Unescape(std::string_view escaped)
 {
     std::string out;
     out.reserve(escaped.size());
     for (std::size_t k = 0; k < escaped.size();) {
-        const char c = escaped[k];
+        std::size_t run = k;
+        while (run < escaped.size() && escaped[run] != '\\' && escaped[run] != '&')
+            ++run;
+        out.append(escaped, k, run - k);
+        k = run;
+        if (k == escaped.size())
+            break;
         const std::string_view rest = escaped.substr(k);
-        if (c == '\\' && rest.size() >= 2) {
+        if (rest[0] == '\\' && rest.size() >= 2) {
             out += rest[1];
             k += 2;
-        } else if (c == '&' && rest.compare(0, 6, "&quot;") == 0) {
+        } else if (rest[0] == '&' && rest.compare(0, 6, "&quot;") == 0) {
             out += '"';
             k += 6;
-        } else if (c == '&' && rest.compare(0, 4, "&lt;") == 0) {
+        } else if (rest[0] == '&' && rest.compare(0, 4, "&lt;") == 0) {
             out += '<';
             k += 4;
-        } else if (c == '&' && rest.compare(0, 4, "&gt;") == 0) {
+        } else if (rest[0] == '&' && rest.compare(0, 4, "&gt;") == 0) {
             out += '>';
             k += 4;
         } else {
-            out += c;
+            out += rest[0];
             ++k;
         }
     }
@@ -51,12 +58,14 @@ bool Restorer::EndsWith(std::size_t s, std::size_t at, std::string_view what) co
 
 std::string ShortAddressOf(std::string_view raw)
 {
-    std::string out;
-    out.reserve(raw.size());
+    // Written through a pointer and cut to size once: one per listed link.
+    std::string out(raw.size(), '\0');
+    std::size_t size = 0;
     for (char c : raw) {
-        if (c != '\r' && c != '\n')
-            out += rules::LowerAscii(c);
+        out[size] = rules::LowerAscii(c);
+        size += c != '\r' && c != '\n';
     }
+    out.resize(size);
     return out;
 }
 

@@ -18,7 +18,11 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/Restore.h"
 
-#include <deque>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace linkveil {
@@ -44,10 +48,12 @@ std::string_view ContextWhy(scan::Kind kind)
 
 int UndoPass(std::string& page, const UndoOptions& options)
 {
-    // What changes, by positions in the page, in page order; a redirect link's full address
-    // is kept aside (a deque does not move what it holds).
+    // What changes, by positions in the page, in page order. Redirect links' full addresses
+    // are kept one after another in one buffer (not a string each), and the cuts that put
+    // them back point into it once it no longer grows.
     std::vector<restore::Cut> cuts;
-    std::deque<std::string> addresses;
+    std::string addresses;
+    std::vector<std::pair<std::size_t, std::size_t>> fromAddresses; // cut, where its text begins
     std::vector<std::pair<std::size_t, std::string_view>> leftAlone;
     int restored = 0;
     // A tag left as it is keeps no "-->" it had before the pass, and that may change how
@@ -58,6 +64,7 @@ int UndoPass(std::string& page, const UndoOptions& options)
     for (int round = 0; round < 2; ++round) {
         cuts.clear();
         addresses.clear();
+        fromAddresses.clear();
         leftAlone.clear();
         restored = 0;
         std::vector<std::size_t> withCloses;
@@ -84,8 +91,10 @@ int UndoPass(std::string& page, const UndoOptions& options)
             ++restored;
             for (std::size_t k = 0; k < found.cutCount; ++k) {
                 restore::Cut cut = found.cuts[k];
-                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data())
-                    cut.with = addresses.emplace_back(cut.with);
+                if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data()) {
+                    fromAddresses.emplace_back(cuts.size(), addresses.size());
+                    addresses += cut.with;
+                }
                 cuts.push_back(cut);
             }
         });
@@ -99,9 +108,38 @@ int UndoPass(std::string& page, const UndoOptions& options)
     }
     if (restored == 0)
         return 0;
+    for (const auto& [cut, at] : fromAddresses)
+        cuts[cut].with = std::string_view(addresses).substr(at, cuts[cut].with.size());
+    // Most restorations shrink the page: then it is put together in place, each kept run
+    // moved down, with no second buffer the size of the page. That needs every replacement
+    // to end before what is still to be read, and one that points into the page (a short
+    // link's full address, later in its tag) to lie in what is not yet overwritten.
     std::size_t size = page.size();
-    for (const restore::Cut& cut : cuts)
+    bool inPlace = true;
+    const char* const base = page.data();
+    for (const restore::Cut& cut : cuts) {
         size = size - (cut.to - cut.from) + cut.with.size();
+        const std::less<const char*> before;
+        const bool intoPage = !before(cut.with.data(), base) && before(cut.with.data(), base + page.size());
+        if (size > page.size() || (intoPage && before(cut.with.data(), base + cut.to)))
+            inPlace = false;
+    }
+    if (inPlace) {
+        char* const t = page.data();
+        std::size_t written = 0;
+        std::size_t copied = 0;
+        for (const restore::Cut& cut : cuts) {
+            std::memmove(t + written, t + copied, cut.from - copied);
+            written += cut.from - copied;
+            if (!cut.with.empty()) // an empty one may have no bytes to point at
+                std::memmove(t + written, cut.with.data(), cut.with.size());
+            written += cut.with.size();
+            copied = cut.to;
+        }
+        std::memmove(t + written, t + copied, page.size() - copied);
+        page.resize(written + page.size() - copied);
+        return restored;
+    }
     std::string out;
     out.reserve(size);
     std::size_t copied = 0;
