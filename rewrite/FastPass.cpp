@@ -37,13 +37,12 @@
 //   more (its attributes, as browsers read them) and the text back from its "<a" to the
 //   nearest "<" or ">", which for consecutive anchors never overlaps.
 // - A tag with "--" right before the handlers had a "-->" there until the pass rewrote it.
-//   That "-->" mattered to what came before the tag only where it closed a comment opened
-//   inside the tag (one opened before it would have held the tag itself): a script end in
-//   there lay in a comment. So until the scan is past such a tag, a script end between its
-//   first "<!--" and its "--" counts as inside a comment; that only ever frees anchors
-//   before it from a script. Once past it, those script ends count again, as they did for
-//   the pass once it had rewritten the tag, and the script test goes back to the first of
-//   them (once per tag, over script ends inside that tag).
+//   That "-->" mattered only to comments opened inside the tag (one opened before it would
+//   have held the tag itself): they ended there, so a script start or end in the tag lay
+//   inside one, and one after it did not. Until the scan is past such a tag, a comment
+//   opened inside it ends at its "--" ("held"); once past it, it reads as the page does, as
+//   it did for the pass once it had rewritten the tag: the script test goes back to the
+//   starts and ends inside that tag (once per tag, over those inside it).
 //
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
@@ -475,8 +474,13 @@ public:
             ++m_open;
         if (m_open == 0)
             return false;
-        const Pos from = m.opens[m_open - 1] + 1;
-        while (m_close < m.closes.size() && (m.closes[m_close] < from || m.closeDead[m_close]))
+        const Pos open = m.opens[m_open - 1];
+        // A comment opened inside a tag with a held "-->" ends there while it is held.
+        while (m_held < m.held.size() && m.held[m_held].close <= open)
+            ++m_held;
+        if (m_held < m.held.size() && m.held[m_held].open <= open && !m.heldDead[m_held])
+            return pos < m.held[m_held].close;
+        while (m_close < m.closes.size() && (m.closes[m_close] <= open || m.closeDead[m_close]))
             ++m_close;
         return m_close < m.closes.size() && m.closes[m_close] > pos;
     }
@@ -489,11 +493,16 @@ public:
         const Pos from = m_open == 0 ? 0 : m.opens[m_open - 1] + 1;
         m_close = static_cast<std::size_t>(std::lower_bound(m.closes.begin(), m.closes.end(), from)
                                            - m.closes.begin());
+        m_held = static_cast<std::size_t>(
+            std::lower_bound(m.held.begin(), m.held.end(), from,
+                             [](const HeldComment& c, Pos at) { return c.close < at; })
+            - m.held.begin());
     }
 
 private:
     std::size_t m_open = 0;  // first "<!--" at or after the position asked about
     std::size_t m_close = 0; // first live "-->" at or after the last open + 1
+    std::size_t m_held = 0; // first held comment that does not end before the last open
 };
 
 // The script test: after the last script start B before pos (starts inside comments do
@@ -502,21 +511,23 @@ private:
 class ScriptContext
 {
 public:
-    // A held comment is gone, and no "-->" comes after it: the script ends in it lie in no
-    // comment any more, and the first of them after the last script start may be the one
-    // looked for.
+    // A held comment is gone, and no "-->" comes after it: the script starts and ends in it
+    // lie in no comment any more. The last start passed there may be the last start, and
+    // the first end after that may be the one looked for.
     void Reopen(const Markers& m, const HeldComment& held)
     {
+        const auto starts = static_cast<std::size_t>(
+            std::lower_bound(m.scripts.begin(), m.scripts.end(), held.close) - m.scripts.begin());
+        const std::size_t passed = std::min(starts, m_passed);
+        if (passed > 0 && m.scripts[passed - 1] >= held.open
+            && (m_last == kNone || m.scripts[passed - 1] > m_last))
+            m_last = m.scripts[passed - 1];
         const Pos from = std::max<Pos>(held.open, m_last == kNone ? 0 : m_last + 1);
         const auto first = static_cast<std::size_t>(
             std::lower_bound(m.scriptEnds.begin(), m.scriptEnds.end(), from) - m.scriptEnds.begin());
         if (m_end > first && m.scriptEnds[first] < held.close) {
             m_end = first;
             m_endComments.Rewind(m, from);
-            m_held = static_cast<std::size_t>(
-                std::lower_bound(m.held.begin(), m.held.end(), from,
-                                 [](const HeldComment& c, Pos at) { return c.close <= at; })
-                - m.held.begin());
         }
     }
 
@@ -533,7 +544,7 @@ public:
         const Pos from = m_last + 1;
         while (m_end < m.scriptEnds.size()) {
             const Pos at = m.scriptEnds[m_end];
-            if (at >= from && !m_endComments.Inside(m, at) && !InHeld(m, at))
+            if (at >= from && !m_endComments.Inside(m, at))
                 break;
             ++m_end;
         }
@@ -553,15 +564,6 @@ public:
     }
 
 private:
-    // Whether a script end lies in a live held comment; asked in page order.
-    bool InHeld(const Markers& m, Pos at)
-    {
-        while (m_held < m.held.size() && m.held[m_held].close <= at)
-            ++m_held;
-        return m_held < m.held.size() && m.held[m_held].open <= at && !m.heldDead[m_held];
-    }
-
-    std::size_t m_held = 0; // the first held comment that does not end before the end asked about
     // The last script start before the position that is not inside a comment.
     std::size_t m_passed = 0;
     Pos m_last = kNone;

@@ -4,8 +4,6 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkModes.h"
 
-#include <algorithm>
-
 namespace linkveil::literal {
 
 namespace {
@@ -101,12 +99,22 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
 
 bool IsInsideComment(std::string_view text, std::size_t pos)
 {
+    return IsInsideComment(text, pos, {});
+}
+
+bool IsInsideComment(std::string_view text, std::size_t pos,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& held)
+{
     if (pos == 0)
         return false;
     // The last "<!--" that begins before pos.
     const std::size_t start = text.rfind("<!--", pos - 1);
     if (start == npos)
         return false;
+    for (const auto& [open, close] : held) {
+        if (open <= start && start < close)
+            return pos < close;
+    }
     const std::size_t end = text.find("-->", start + 1);
     return end != npos && end > pos;
 }
@@ -114,16 +122,13 @@ bool IsInsideComment(std::string_view text, std::size_t pos)
 namespace {
 
 // A script end: "</script" followed by white space, "/" or ">", as browsers end a
-// script, and not inside a comment (nor one of `held`, from..to). The first at or after
+// script, and not inside a comment (read with `held`). The first at or after
 // from, or npos.
 std::size_t FindScriptEnd(std::string_view text, std::size_t from,
                           const std::vector<std::pair<std::size_t, std::size_t>>& held)
 {
     for (std::size_t at = text.find("</script", from); at != npos; at = text.find("</script", at + 1)) {
-        const bool inHeld = std::any_of(held.begin(), held.end(), [at](const auto& comment) {
-            return comment.first <= at && at < comment.second;
-        });
-        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at) && !inHeld)
+        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at, held))
             return at;
     }
     return npos;
@@ -142,7 +147,7 @@ bool IsInsideScript(std::string_view text, std::size_t pos,
     std::size_t before = npos; // B
     std::size_t next = npos;   // N
     for (std::size_t at = text.find("<script"); at != npos; at = text.find("<script", at + 1)) {
-        if (IsInsideComment(text, at))
+        if (IsInsideComment(text, at, held))
             continue;
         if (at >= pos) {
             next = at;
@@ -389,7 +394,7 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
             && (IsInsidePhpBlock(lower, s) || std::string_view(lower).substr(s, e - s).find("<?") != npos);
         const auto held
             = withModes ? HeldComments(page, s) : std::vector<std::pair<std::size_t, std::size_t>>();
-        if (!IsInsideComment(lower, s) && !IsInsideScript(lower, s, held) && !php
+        if (!IsInsideComment(lower, s, held) && !IsInsideScript(lower, s, held) && !php
             && !IsTagEndQuoted(lower, s, e)) {
             std::size_t valueStart = 0;
             std::size_t valueEnd = 0;

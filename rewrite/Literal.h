@@ -26,8 +26,11 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
                                   std::size_t* valueEnd = nullptr);
 
 bool IsInsideComment(std::string_view text, std::size_t pos);
+// The same where a "<!--" at or after from and before to ends at to ("-->" there).
+bool IsInsideComment(std::string_view text, std::size_t pos,
+                     const std::vector<std::pair<std::size_t, std::size_t>>& held);
 bool IsInsideScript(std::string_view text, std::size_t pos);
-// The same where a script end in one of `held` (from..to) counts as inside a comment too.
+// The same with comments read so.
 bool IsInsideScript(std::string_view text, std::size_t pos,
                     const std::vector<std::pair<std::size_t, std::size_t>>& held);
 

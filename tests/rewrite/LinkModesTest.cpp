@@ -210,6 +210,11 @@ const ModeCase kCases[] = {
          + MaskedEnd("x") + "<a href=x?y<!--<</script\r onMouseDown=<?php --" + MaskedEnd("x")
          + "\xE8<A<a<a0123456789",
      4},
+    // That "-->" also ended the comment for what follows: here a script start after the tag
+    // lay outside it, so the anchor was no script's.
+    {"sponsoredOwnTagEndClosedCommentBeforeScriptStart", kSponsored,
+     "<script><a href=p?<!--><script--></ScRiPt>",
+     "<script><a href=p?<!--" + kRelAdded + MaskedEnd("p") + "<script--></ScRiPt>", 1},
     // Only a comment opened inside such a tag counts, and only until the scan is past it:
     // handlers right after a "<!--" do not hide a script end before them ...
     {"shortHandlersRightAfterCommentOpen", kShort,
