@@ -112,7 +112,7 @@ struct FileState
     bool operator==(const FileState& o) const { return size == o.size && modified == o.modified; }
 };
 
-FileState StateOf(const std::string& file)
+[[maybe_unused]] FileState StateOf(const std::string& file)
 {
     return {fs::file_size(file), fs::last_write_time(file)};
 }
