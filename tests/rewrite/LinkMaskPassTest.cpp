@@ -1,5 +1,6 @@
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
+#include "Engines.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 
@@ -43,18 +44,8 @@ PassCase Php(PassCase c)
     return c;
 }
 
-using Engine = int (*)(std::string&, const linkveil::PassOptions&);
-
-struct EngineCase
-{
-    const char* name;
-    Engine run;
-};
-
-const EngineCase kEngines[] = {
-    {"literal", &linkveil::literal::LinkMaskPass},
-    {"program", &linkveil::LinkMaskPass},
-};
+using linkveil::testing::EngineCase;
+using linkveil::testing::kEngines;
 
 const std::string kTail = "</a> and more text";
 const std::string kScriptTail = "</a></script> and more text";

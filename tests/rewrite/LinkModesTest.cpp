@@ -6,6 +6,7 @@
 #include "rewrite/LinkModes.h"
 
 #include "ModeBytes.h"
+#include "Engines.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 #include "support/HostilePages.h"
@@ -335,18 +336,8 @@ const ModeCase kCases[] = {
          "<a href=\"go/shop-example-1.html\"" + kRedirected + MaskedEnd("http://shop.example") + "x</a>"),
 };
 
-using Engine = int (*)(std::string&, const PassOptions&);
-
-struct EngineCase
-{
-    const char* name;
-    Engine run;
-};
-
-const EngineCase kEngines[] = {
-    {"literal", &linkveil::literal::LinkMaskPass},
-    {"program", &linkveil::LinkMaskPass},
-};
+using linkveil::testing::EngineCase;
+using linkveil::testing::kEngines;
 
 class LinkModes : public ::testing::TestWithParam<std::tuple<EngineCase, ModeCase>>
 {
