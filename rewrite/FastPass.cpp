@@ -119,8 +119,8 @@ bool MatchesLower(const char* text, std::string_view lower)
 struct ShortAddress
 {
     bool found = false;
-    std::size_t begin = 0;   // in the raw value
-    std::size_t end = 0;     // in the raw value, line ends included
+    std::size_t begin = 0; // in the raw value
+    std::size_t end = 0; // in the raw value, line ends included
     std::size_t escaped = 0; // its length once lower-cased and escaped
 };
 
@@ -134,7 +134,7 @@ struct PlainBytes
 const PlainBytes& AddressBytes()
 {
     static const PlainBytes table = [] {
-        PlainBytes t{};
+        PlainBytes t {};
         for (int c = 0; c < 256; ++c) {
             const char b = static_cast<char>(c);
             t.plain[c] = EscapedByte(b).size() == 1 && b != '\r' && b != '\n' && b != '?' && b != '/';
@@ -214,7 +214,7 @@ struct SkipTable
 const SkipTable& MouseOverSkips()
 {
     static const SkipTable table = [] {
-        SkipTable t{};
+        SkipTable t {};
         constexpr std::string_view pattern = "onmouseover";
         for (unsigned char& s : t.skip)
             s = static_cast<unsigned char>(pattern.size());
@@ -242,7 +242,6 @@ std::size_t FindLower(std::string_view text, std::size_t from, const SkipTable& 
     return std::string_view::npos;
 }
 
-
 // The first c at or after from, or kNone.
 Pos FindByte(std::string_view text, std::size_t from, char c)
 {
@@ -260,8 +259,7 @@ struct ForwardCache
     Pos found = 0;
     bool valid = false;
 
-    template <class Find>
-    Pos Next(Pos at, Find find)
+    template<class Find> Pos Next(Pos at, Find find)
     {
         if (!valid || (found != kNone && found < at)) {
             found = find(at);
@@ -285,14 +283,14 @@ struct HeldComment
 // Every place in the page the rules look at, found in one pass.
 struct Markers
 {
-    std::vector<Pos> anchors;    // "<a" and a separator
-    std::vector<Pos> opens;      // "<!--"
-    std::vector<Pos> closes;     // "-->"
+    std::vector<Pos> anchors; // "<a" and a separator
+    std::vector<Pos> opens; // "<!--"
+    std::vector<Pos> closes; // "-->"
     std::vector<bool> closeDead; // a "-->" whose ">" a rewrite replaced
-    std::vector<Pos> scripts;    // "<script"
+    std::vector<Pos> scripts; // "<script"
     std::vector<Pos> scriptEnds; // "</script" and white space, "/" or ">"
-    std::vector<Pos> phpOpens;   // "<?", in PHP pages
-    std::vector<Pos> phpCloses;  // "?>", in PHP pages
+    std::vector<Pos> phpOpens; // "<?", in PHP pages
+    std::vector<Pos> phpCloses; // "?>", in PHP pages
     // For undo: the ">" of each tag that ends with the handlers, and where they begin; and
     // the "-->" counted for it (kNone: none), where its ">" was before the pass.
     std::vector<std::pair<Pos, Pos>> handlers;
@@ -500,7 +498,7 @@ public:
     }
 
 private:
-    std::size_t m_open = 0;  // first "<!--" at or after the position asked about
+    std::size_t m_open = 0; // first "<!--" at or after the position asked about
     std::size_t m_close = 0; // first live "-->" at or after the last open + 1
     std::size_t m_held = 0; // first held comment that does not end before the last open
 };
@@ -610,7 +608,7 @@ public:
     }
 
 private:
-    std::size_t m_open = 0;  // the "<?" of the block at or after the position asked about
+    std::size_t m_open = 0; // the "<?" of the block at or after the position asked about
     std::size_t m_close = 0; // the first "?>" at or after that "<?" + 2
     std::size_t m_inTag = 0; // the first "<?" at or after the tag asked about
 };
@@ -706,11 +704,11 @@ private:
         while (last + 1 < anchors.size() && anchors[last + 1] < e)
             ++last;
         m_swept.assign(last - index + 1, false);
-        std::array<bool, kStateCount> quoted{};
+        std::array<bool, kStateCount> quoted {};
         quoted[kInDouble] = quoted[kInSingle] = true;
         std::size_t anchor = last + 1;
         for (std::size_t p = e; p-- > anchors[index] + 2u;) {
-            std::array<bool, kStateCount> before{};
+            std::array<bool, kStateCount> before {};
             for (int state = 0; state < kStateCount; ++state)
                 before[state] = quoted[Step(static_cast<State>(state), text[p])];
             quoted = before;
@@ -721,7 +719,7 @@ private:
         }
     }
 
-    Pos m_tagEnd = kNone;      // the tag last asked about
+    Pos m_tagEnd = kNone; // the tag last asked about
     std::size_t m_firstSwept = 0;
     std::vector<bool> m_swept; // answers for the anchors from m_firstSwept on
 };
@@ -735,14 +733,17 @@ public:
     {
         Pos nameAt = kNone;
         bool found = false;
-        Pos start = 0;  // first byte of the raw value
+        Pos start = 0; // first byte of the raw value
         Pos rawEnd = 0; // one past it
         bool hasQuery = false;
         bool measured = false;
         ShortAddress address;
     };
 
-    explicit HrefReader(std::string_view text) : m_text(text) {}
+    explicit HrefReader(std::string_view text)
+        : m_text(text)
+    {
+    }
 
     // The first "href=" (any case) at or after from.
     Pos NextName(Pos from)
@@ -772,7 +773,7 @@ private:
     std::string_view m_text;
     ForwardCache m_nextName;
     ForwardCache m_nextQuote[2]; // '"', '\''
-    ForwardCache m_valueStop;    // next ' ' or '>'
+    ForwardCache m_valueStop; // next ' ' or '>'
     ForwardCache m_nextQuery;
     Value m_value;
 };
@@ -781,7 +782,7 @@ HrefReader::Value& HrefReader::ValueAt(Pos nameAt)
 {
     if (m_value.nameAt == nameAt)
         return m_value;
-    m_value = Value{};
+    m_value = Value {};
     m_value.nameAt = nameAt;
 
     // The bounds below are the reference scan's: it gives up when fewer than two
@@ -900,7 +901,7 @@ enum class Verdict : std::uint8_t {
 
 struct Decision
 {
-    Pos start;  // the "<" of "<a"
+    Pos start; // the "<" of "<a"
     Pos tagEnd; // the tag's first ">"
     Verdict verdict;
     // For a rewrite: where the short address lies in the page (raw bytes, line ends
@@ -997,8 +998,7 @@ public:
         seen.addressEnd = href.start + address.end;
     }
 
-    template <class Visit>
-    void Decide(Visit&& visit)
+    template<class Visit> void Decide(Visit&& visit)
     {
         const std::vector<Pos>& anchors = m_markers.anchors;
         for (std::size_t next = 0; next < anchors.size();) {
@@ -1010,7 +1010,7 @@ public:
             if (e == kNone)
                 return;
             PassHeldComments(s);
-            Decision decision{s, e, Verdict::Rewrite};
+            Decision decision {s, e, Verdict::Rewrite};
             decision.verdict = Judge(index, e, decision);
             if (m_modes && (decision.verdict == Verdict::Rewrite || decision.verdict == Verdict::Masked)) {
                 m_edit = modes::Plan(m_text, m_taken, m_options);
@@ -1031,7 +1031,7 @@ public:
                 continue;
             m_markers.ReplaceTagEnd(m_text, e);
             while (next < anchors.size() && anchors[next] <= e)
-                visit(Decision{anchors[next++], e, Verdict::InRewrittenTag});
+                visit(Decision {anchors[next++], e, Verdict::InRewrittenTag});
         }
     }
 

@@ -145,7 +145,7 @@ bool IsInsideScript(std::string_view text, std::size_t pos,
                     const std::vector<std::pair<std::size_t, std::size_t>>& held)
 {
     std::size_t before = npos; // B
-    std::size_t next = npos;   // N
+    std::size_t next = npos; // N
     for (std::size_t at = text.find("<script"); at != npos; at = text.find("<script", at + 1)) {
         if (IsInsideComment(text, at, held))
             continue;

@@ -12,15 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <set>
 #include <string_view>
-#include <vector>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace linkveil {
 
@@ -418,7 +417,6 @@ PageRun::PageRun(Reporter& reporter, PageFileOptions options)
 }
 
 PageRun::~PageRun() = default;
-
 
 namespace {
 

@@ -4,17 +4,16 @@
 // replaces it with the page's attributes, security and streams. A page with several hard
 // links is rewritten in its own file instead, through a copy of its old text beside it.
 
-#include "site/PageFile.h"
-
 #include "site/Messages.h"
+#include "site/PageFile.h"
 #include "site/PageRun.h"
 #include "site/PageText.h"
 #include "site/Reporter.h"
 #include "site/WindowsFiles.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <cerrno>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <set>
@@ -230,8 +229,8 @@ std::string ReplaceBeside(const std::wstring& place, const Content& content, con
         || !windows::WriteAll(file.get(), content.tail.data(), content.tail.size(), content.text.size()))
         return drop(LastReason());
     Notify(options, WriteStep::TemporaryWritten, path);
-    const DWORD wanted = page ? (page->facts.attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE
-                              : FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD wanted
+        = page ? (page->facts.attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE;
     // Where the page is not replaced by the system's replace, which keeps it, the new file
     // takes the page's creation time itself.
     const bool replace = page && CanReplace(place, temp);
@@ -247,8 +246,10 @@ std::string ReplaceBeside(const std::wstring& place, const Content& content, con
     // The replace keeps the page's creation time, security and other streams; a new file
     // must never take the place of one made meanwhile.
     const bool replaced = replace
-        ? ::ReplaceFileW(place.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-        : ::MoveFileExW(temp.c_str(), place.c_str(), (page ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH);
+        ? ::ReplaceFileW(place.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)
+        : ::MoveFileExW(temp.c_str(), place.c_str(),
+                        (page ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH);
     if (!replaced)
         return drop(LastReason());
     FileFacts now;
@@ -280,7 +281,8 @@ std::string RewriteInPlace(const std::wstring& place, const Content& content, co
     Handle backup = CreateBeside(place, L".lvbak-", copy);
     if (!backup.valid())
         return LastReason();
-    const bool saved = windows::CopyBytes(target.get(), backup.get(), facts.size) && ::FlushFileBuffers(backup.get());
+    const bool saved
+        = windows::CopyBytes(target.get(), backup.get(), facts.size) && ::FlushFileBuffers(backup.get());
     if (!saved || !Unchanged(place, expected)) {
         const std::string reason = saved ? std::string(messages::kPageChanged) : LastReason();
         backup.reset();
@@ -293,7 +295,8 @@ std::string RewriteInPlace(const std::wstring& place, const Content& content, co
     bool ok = windows::WriteAll(target.get(), content.text.data(), first, 0);
     if (ok && first < content.size())
         Notify(options, WriteStep::PartWritten, path);
-    ok = ok && windows::WriteAll(target.get(), content.text.data() + first, content.text.size() - first, first);
+    ok = ok
+        && windows::WriteAll(target.get(), content.text.data() + first, content.text.size() - first, first);
     ok = ok && windows::WriteAll(target.get(), content.tail.data(), content.tail.size(), content.text.size());
     if (ok && content.size() < facts.size) {
         FILE_END_OF_FILE_INFO end {};
@@ -334,8 +337,8 @@ std::string WriteAt(const std::wstring& place, const Content& content, const Ope
 
 // Reads, rewrites and writes the page opened (or not) by OpenForReading with `opened` as
 // its outcome, named `path` in messages.
-PageRun::Outcome ProcessOpened(OpenPage& page, std::string reason, const std::string& path, Reporter& reporter,
-                               const PageFileOptions& options, std::set<FileId>& seen)
+PageRun::Outcome ProcessOpened(OpenPage& page, std::string reason, const std::string& path,
+                               Reporter& reporter, const PageFileOptions& options, std::set<FileId>& seen)
 {
     if (reason.empty() && seen.count(page.facts.id))
         return Skipped(messages::kSkippedSameFile);
@@ -499,8 +502,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter&
         reason = WriteBlocker(page.place, exists ? &page.facts : nullptr, bytes.size());
     if (reason.empty()) {
         FileId written;
-        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr, PageFileOptions {},
-                         path, written);
+        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr,
+                         PageFileOptions {}, path, written);
     }
     if (!reason.empty()) {
         ShowErrorFormatted(reporter, kWriteFailed, path, reason);

@@ -20,7 +20,7 @@ std::string FormatMessage(const std::string& pattern, const std::string& text)
 void ShowErrorFormatted(Reporter& reporter, const std::string& pattern, const std::string& text,
                         const std::string& reason)
 {
-    reporter.failure(Failure{pattern, text, reason});
+    reporter.failure(Failure {pattern, text, reason});
 }
 
 std::string SystemReason(int error)

@@ -12,7 +12,7 @@ struct Failure
 {
     std::string pattern; // the message, with one "%s" for the subject, or none
     std::string subject; // a path or folder in native bytes; "" when the pattern has no "%s"
-    std::string reason;  // what the system said (strerror), or "" when it said nothing
+    std::string reason; // what the system said (strerror), or "" when it said nothing
 };
 
 class Reporter

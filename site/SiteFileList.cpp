@@ -108,8 +108,9 @@ private:
         // Only links to files count; a dangling link is no file.
         const windows::Handle target = windows::OpenShared(folder + found.cFileName, FILE_READ_ATTRIBUTES);
         windows::FileFacts facts;
-        return target.valid() && windows::FactsOf(target.get(), facts) && !facts.isFolder() ? FoundKind::File
-                                                                                             : FoundKind::Other;
+        return target.valid() && windows::FactsOf(target.get(), facts) && !facts.isFolder()
+            ? FoundKind::File
+            : FoundKind::Other;
     }
 
     std::string m_root;
@@ -187,9 +188,9 @@ private:
             if (::fstatat(folder, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return FoundKind::Other;
             type = S_ISDIR(st.st_mode) ? DT_DIR
-                : S_ISREG(st.st_mode)  ? DT_REG
-                : S_ISLNK(st.st_mode)  ? DT_LNK
-                                       : DT_UNKNOWN;
+                : S_ISREG(st.st_mode) ? DT_REG
+                : S_ISLNK(st.st_mode) ? DT_LNK
+                                      : DT_UNKNOWN;
         }
         switch (type) {
         case DT_DIR:

@@ -1,8 +1,8 @@
 #include "site/WindowsFiles.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <cerrno>
+#include <cwchar>
 #include <random>
 #include <vector>
 
@@ -69,7 +69,8 @@ std::wstring LongPath(const std::wstring& path)
     const std::wstring given = path.empty() ? std::wstring(L".") : path;
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD got = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        const DWORD got
+            = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (got == 0)
             return given; // the system's own error follows from its use
         if (got < full.size()) {

@@ -29,7 +29,7 @@ namespace linkveil::testing {
 struct CliRun
 {
     int exitCode = -1; // -1: the program did not end by itself
-    int signal = 0;    // the signal that ended it, if one did
+    int signal = 0; // the signal that ended it, if one did
     std::string out;
     std::string err;
     std::string rawOut; // standard output as written, line ends and all
@@ -38,10 +38,10 @@ struct CliRun
 enum class CliStderr { Pipe, Terminal };
 
 enum class CliStdout {
-    Pipe,              // read by the test
-    Closed,            // as after >&-
-    Full,              // /dev/full: every write fails with ENOSPC
-    BrokenPipe,        // a pipe whose reader has gone; SIGPIPE as the shell leaves it
+    Pipe, // read by the test
+    Closed, // as after >&-
+    Full, // /dev/full: every write fails with ENOSPC
+    BrokenPipe, // a pipe whose reader has gone; SIGPIPE as the shell leaves it
     BrokenPipeIgnored, // the same with SIGPIPE ignored, so writes fail with EPIPE
 };
 
@@ -95,7 +95,8 @@ inline CliRun RunCli(const std::vector<std::string>& arguments,
 {
     CliRun run;
     // No console and no device that is always full here; SIGPIPE does not exist.
-    if (stderrKind == CliStderr::Terminal || stdoutKind == CliStdout::Full || stdoutKind == CliStdout::BrokenPipe)
+    if (stderrKind == CliStderr::Terminal || stdoutKind == CliStdout::Full
+        || stdoutKind == CliStdout::BrokenPipe)
         return run;
     SECURITY_ATTRIBUTES inherit {sizeof inherit, nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -120,9 +121,9 @@ inline CliRun RunCli(const std::vector<std::string>& arguments,
     startup.hStdOutput = stdoutKind == CliStdout::Closed ? INVALID_HANDLE_VALUE : outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION child {};
-    const bool started = ::CreateProcessA(LINKVEIL_CLI, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                          nullptr, workingFolder.empty() ? nullptr : workingFolder.c_str(),
-                                          &startup, &child);
+    const bool started
+        = ::CreateProcessA(LINKVEIL_CLI, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &child);
     ::CloseHandle(outWrite);
     ::CloseHandle(errWrite);
     ::CloseHandle(nothing);

@@ -3,11 +3,11 @@
 // form is covered whatever reasons the site layer fills in today.
 
 #include "cli/Console.h"
+
 #include "site/Messages.h"
 #include "site/Reporter.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
@@ -38,15 +38,15 @@ TEST_P(EscapeControlBytesTest, ShowsControlBytesAsCEscapes)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EscapeControlBytesTest,
-    ::testing::Values(TextCase{"Plain", "site/index.htm", "site/index.htm"}, TextCase{"Empty", "", ""},
-                      TextCase{"Newline", "a\nb", "a\\nb"}, TextCase{"Tab", "a\tb", "a\\tb"},
-                      TextCase{"CarriageReturn", "a\rb", "a\\rb"},
-                      TextCase{"ZeroByte", std::string("a\0b", 3), "a\\x00b"},
-                      TextCase{"Escape", "\x1B[31m", "\\x1B[31m"}, TextCase{"Bell", "\x07", "\\x07"},
-                      TextCase{"LastControlByte", "\x1F", "\\x1F"}, TextCase{"Delete", "\x7F", "\\x7F"},
-                      TextCase{"SpaceAndTilde", " ~", " ~"}, TextCase{"Backslash", "a\\nb\\", "a\\nb\\"},
-                      TextCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
-                      TextCase{"HighBytes", "\x80\x9B\xE9\xFF", "\x80\x9B\xE9\xFF"}),
+    ::testing::Values(TextCase {"Plain", "site/index.htm", "site/index.htm"}, TextCase {"Empty", "", ""},
+                      TextCase {"Newline", "a\nb", "a\\nb"}, TextCase {"Tab", "a\tb", "a\\tb"},
+                      TextCase {"CarriageReturn", "a\rb", "a\\rb"},
+                      TextCase {"ZeroByte", std::string("a\0b", 3), "a\\x00b"},
+                      TextCase {"Escape", "\x1B[31m", "\\x1B[31m"}, TextCase {"Bell", "\x07", "\\x07"},
+                      TextCase {"LastControlByte", "\x1F", "\\x1F"}, TextCase {"Delete", "\x7F", "\\x7F"},
+                      TextCase {"SpaceAndTilde", " ~", " ~"}, TextCase {"Backslash", "a\\nb\\", "a\\nb\\"},
+                      TextCase {"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+                      TextCase {"HighBytes", "\x80\x9B\xE9\xFF", "\x80\x9B\xE9\xFF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class OneLineTest : public ::testing::TestWithParam<TextCase>
@@ -60,13 +60,13 @@ TEST_P(OneLineTest, FoldsLineBreaks)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, OneLineTest,
-    ::testing::Values(TextCase{"ScanPattern", messages::kScanFailed, "Unable to scan folder %s"},
-                      TextCase{"NoPagesPattern", messages::kNoPages,
-                               "There are no web pages in the folder %s"},
-                      TextCase{"ReadPatternUnchanged", messages::kReadFailed, "Unable to read file: %s"},
-                      TextCase{"BlanksWithoutBreakKept", "a  b\tc", "a  b\tc"},
-                      TextCase{"CrLfRun", "a \r\n\r\n b", "a b"},
-                      TextCase{"BlankAtTheEnd", "done \n", "done"}, TextCase{"Empty", "", ""}),
+    ::testing::Values(TextCase {"ScanPattern", messages::kScanFailed, "Unable to scan folder %s"},
+                      TextCase {"NoPagesPattern", messages::kNoPages,
+                                "There are no web pages in the folder %s"},
+                      TextCase {"ReadPatternUnchanged", messages::kReadFailed, "Unable to read file: %s"},
+                      TextCase {"BlanksWithoutBreakKept", "a  b\tc", "a  b\tc"},
+                      TextCase {"CrLfRun", "a \r\n\r\n b", "a b"},
+                      TextCase {"BlankAtTheEnd", "done \n", "done"}, TextCase {"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase
@@ -94,47 +94,47 @@ TEST_P(FailureLineTest, IsOneLineWithTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureLineTest,
     ::testing::Values(
-        FailureCase{"ReadWithReason",
-                    {messages::kReadFailed, "/s/a.htm", "Permission denied"},
-                    2000,
-                    "Unable to read file: /s/a.htm: Permission denied"},
-        FailureCase{"ReadWithoutReason",
-                    {messages::kReadFailed, "/s/a.htm", ""},
-                    2000,
-                    "Unable to read file: /s/a.htm"},
-        FailureCase{"WriteWithReason",
-                    {messages::kWriteFailed, "/s/a.htm", "No space left on device"},
-                    2000,
-                    "Failed to write file /s/a.htm: No space left on device"},
-        FailureCase{"ScanWithReason",
-                    {messages::kScanFailed, "/s/gone/", "No such file or directory"},
-                    2000,
-                    "Unable to scan folder /s/gone/: No such file or directory"},
-        FailureCase{"ScanWithoutReason",
-                    {messages::kScanFailed, "/s/gone/", ""},
-                    2000,
-                    "Unable to scan folder /s/gone/"},
-        FailureCase{
+        FailureCase {"ReadWithReason",
+                     {messages::kReadFailed, "/s/a.htm", "Permission denied"},
+                     2000,
+                     "Unable to read file: /s/a.htm: Permission denied"},
+        FailureCase {"ReadWithoutReason",
+                     {messages::kReadFailed, "/s/a.htm", ""},
+                     2000,
+                     "Unable to read file: /s/a.htm"},
+        FailureCase {"WriteWithReason",
+                     {messages::kWriteFailed, "/s/a.htm", "No space left on device"},
+                     2000,
+                     "Failed to write file /s/a.htm: No space left on device"},
+        FailureCase {"ScanWithReason",
+                     {messages::kScanFailed, "/s/gone/", "No such file or directory"},
+                     2000,
+                     "Unable to scan folder /s/gone/: No such file or directory"},
+        FailureCase {"ScanWithoutReason",
+                     {messages::kScanFailed, "/s/gone/", ""},
+                     2000,
+                     "Unable to scan folder /s/gone/"},
+        FailureCase {
             "NoPages", {messages::kNoPages, "/s", ""}, 2000, "There are no web pages in the folder /s"},
-        FailureCase{
+        FailureCase {
             "TooManyFiles",
             {messages::kTooManyFiles, "", ""},
             2000,
             "There are too many files for this sofware to handle (more than 2000 items; see --max-items)"},
-        FailureCase{
+        FailureCase {
             "TooManyFilesOverALimitGiven",
             {messages::kTooManyFiles, "", ""},
             50000,
             "There are too many files for this sofware to handle (more than 50000 items; see --max-items)"},
-        FailureCase{"SubjectEscaped",
-                    {messages::kReadFailed, "/s/new\nline\x1B[2J.htm", "Is a directory"},
-                    2000,
-                    "Unable to read file: /s/new\\nline\\x1B[2J.htm: Is a directory"},
-        FailureCase{"SubjectBlanksKept",
-                    {messages::kScanFailed, "/s/ two  spaces /", ""},
-                    2000,
-                    "Unable to scan folder /s/ two  spaces /"},
-        FailureCase{
+        FailureCase {"SubjectEscaped",
+                     {messages::kReadFailed, "/s/new\nline\x1B[2J.htm", "Is a directory"},
+                     2000,
+                     "Unable to read file: /s/new\\nline\\x1B[2J.htm: Is a directory"},
+        FailureCase {"SubjectBlanksKept",
+                     {messages::kScanFailed, "/s/ two  spaces /", ""},
+                     2000,
+                     "Unable to scan folder /s/ two  spaces /"},
+        FailureCase {
             "NoSubjectNoTrailingBlank", {"Something went wrong \n", "", ""}, 2000, "Something went wrong"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,12 +148,12 @@ TEST_P(SummaryLinesTest, DropsTheBlankLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Summaries, SummaryLinesTest,
-                         ::testing::Values(TextCase{"Site", "3 web pages checked\n\n6 updates made",
-                                                    "3 web pages checked\n6 updates made\n"},
-                                           TextCase{"OnePage", "No updates made", "No updates made\n"},
-                                           TextCase{"DryRunSite",
-                                                    "1 web page checked\n\n1 update would be made",
-                                                    "1 web page checked\n1 update would be made\n"}),
+                         ::testing::Values(TextCase {"Site", "3 web pages checked\n\n6 updates made",
+                                                     "3 web pages checked\n6 updates made\n"},
+                                           TextCase {"OnePage", "No updates made", "No updates made\n"},
+                                           TextCase {"DryRunSite",
+                                                     "1 web page checked\n\n1 update would be made",
+                                                     "1 web page checked\n1 update would be made\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,8 +87,9 @@ TEST_P(CliHostileName, siteFolderIsWalkedAndItsPagesNamed)
     const CliRun run = RunCli({"--site", "--verbose", "--", folder}, m_tree.root());
 
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, shown + kSep + "index.htm: 1 update made\n" + shown + kSep + "sub" + kSep + shownPage()
-                           + ": 1 update made\n" + "2 web pages checked\n2 updates made\n");
+    EXPECT_EQ(run.out,
+              shown + kSep + "index.htm: 1 update made\n" + shown + kSep + "sub" + kSep + shownPage()
+                  + ": 1 update made\n" + "2 web pages checked\n2 updates made\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(m_tree.read(folder + "/index.htm"), kRewritten);
     EXPECT_EQ(m_tree.read(folder + "/sub/" + page()), kRewritten);
@@ -137,36 +137,35 @@ std::vector<NameCase> NameCases()
 #ifdef _WIN32
     // Windows names hold no control characters, quotes, backslashes, "*", "|" or trailing
     // spaces; their bytes above 127 are characters of the system's code page.
-    return {NameCase{"CodePageLetter", "caf\xE9", "caf\xE9"},
-            NameCase{"Utf8BytesAsCodePage", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
-            NameCase{"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
-            NameCase{"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
-            NameCase{"Spaces", " two  spaces", " two  spaces"},
-            NameCase{"Apostrophes", "it's 'quoted'", "it's 'quoted'"},
-            NameCase{"Delete", "del\x7F", "del\\x7F"},
-            NameCase{"LeadingDash", "-dash", "-dash"},
-            NameCase{"LooksLikeAnOption", "--site", "--site"},
-            NameCase{"FormatDirectives", "%s%n%d", "%s%n%d"},
-            NameCase{"ShellCharacters", "$(x) `y` ; & ^ %PATH%", "$(x) `y` ; & ^ %PATH%"}};
+    return {NameCase {"CodePageLetter", "caf\xE9", "caf\xE9"},
+            NameCase {"Utf8BytesAsCodePage", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+            NameCase {"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
+            NameCase {"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
+            NameCase {"Spaces", " two  spaces", " two  spaces"},
+            NameCase {"Apostrophes", "it's 'quoted'", "it's 'quoted'"},
+            NameCase {"Delete", "del\x7F", "del\\x7F"},
+            NameCase {"LeadingDash", "-dash", "-dash"},
+            NameCase {"LooksLikeAnOption", "--site", "--site"},
+            NameCase {"FormatDirectives", "%s%n%d", "%s%n%d"},
+            NameCase {"ShellCharacters", "$(x) `y` ; & ^ %PATH%", "$(x) `y` ; & ^ %PATH%"}};
 #else
-    return {NameCase{"Latin1NotUtf8", "caf\xE9", "caf\xE9"},
-                      NameCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
-                      NameCase{"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
-                      NameCase{"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
-                      NameCase{"Spaces", " two  spaces ", " two  spaces "},
-                      NameCase{"Quotes", "quote\"s and 'apostrophes'", "quote\"s and 'apostrophes'"},
-                      NameCase{"Backslashes", "back\\slash\\n", "back\\slash\\n"},
-                      NameCase{"Newline", "new\nline", "new\\nline"},
-                      NameCase{"ForgedLine", "x.htm: 9 updates made\n3 web pages checked\n",
-                               "x.htm: 9 updates made\\n3 web pages checked\\n"},
-                      NameCase{"TabAndCarriageReturn", "tab\there\rback", "tab\\there\\rback"},
-                      NameCase{"TerminalEscape", "\x1B]0;owned\x07\x1B[2Jred",
-                               "\\x1B]0;owned\\x07\\x1B[2Jred"},
-                      NameCase{"DeleteAndOtherControls", "del\x7F\x01\x1F", "del\\x7F\\x01\\x1F"},
-                      NameCase{"LeadingDash", "-dash", "-dash"},
-                      NameCase{"LooksLikeAnOption", "--site", "--site"},
-                      NameCase{"FormatDirectives", "%s%n%d", "%s%n%d"},
-                      NameCase{"ShellCharacters", "$(x) `y` *; & |", "$(x) `y` *; & |"}};
+    return {NameCase {"Latin1NotUtf8", "caf\xE9", "caf\xE9"},
+            NameCase {"Utf8", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+            NameCase {"CutUtf8Sequence", "cut\xC3(", "cut\xC3("},
+            NameCase {"BytesNeverInUtf8", "\xFF\xFE stray", "\xFF\xFE stray"},
+            NameCase {"Spaces", " two  spaces ", " two  spaces "},
+            NameCase {"Quotes", "quote\"s and 'apostrophes'", "quote\"s and 'apostrophes'"},
+            NameCase {"Backslashes", "back\\slash\\n", "back\\slash\\n"},
+            NameCase {"Newline", "new\nline", "new\\nline"},
+            NameCase {"ForgedLine", "x.htm: 9 updates made\n3 web pages checked\n",
+                      "x.htm: 9 updates made\\n3 web pages checked\\n"},
+            NameCase {"TabAndCarriageReturn", "tab\there\rback", "tab\\there\\rback"},
+            NameCase {"TerminalEscape", "\x1B]0;owned\x07\x1B[2Jred", "\\x1B]0;owned\\x07\\x1B[2Jred"},
+            NameCase {"DeleteAndOtherControls", "del\x7F\x01\x1F", "del\\x7F\\x01\\x1F"},
+            NameCase {"LeadingDash", "-dash", "-dash"},
+            NameCase {"LooksLikeAnOption", "--site", "--site"},
+            NameCase {"FormatDirectives", "%s%n%d", "%s%n%d"},
+            NameCase {"ShellCharacters", "$(x) `y` *; & |", "$(x) `y` *; & |"}};
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include "support/Unprivileged.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -117,7 +118,10 @@ protected:
 
 #ifdef _WIN32
     // The user's own temporary folder, as the system gives it, is the place of the help files.
-    void useRuntimeFolder() { m_runtime.emplace("TMP", m_tree.path("runtime")); }
+    void useRuntimeFolder()
+    {
+        m_runtime.emplace("TMP", m_tree.path("runtime"));
+    }
 #else
     // The session's runtime folder (owner-only) as the place of the help files.
     void useRuntimeFolder()
@@ -132,10 +136,16 @@ protected:
         m_tmpdir.emplace("TMPDIR", m_tree.path("shared"));
     }
 
-    std::string ownFolder() const { return m_tree.path("shared/linkveil-" + std::to_string(::geteuid())); }
+    std::string ownFolder() const
+    {
+        return m_tree.path("shared/linkveil-" + std::to_string(::geteuid()));
+    }
 #endif
 
-    void help() { ShowHelpPage(m_pagePath, m_picturePath, kLink, m_opener, m_reporter); }
+    void help()
+    {
+        ShowHelpPage(m_pagePath, m_picturePath, kLink, m_opener, m_reporter);
+    }
 
     TempTree m_tree;
     std::optional<ScopedEnv> m_runtime;

@@ -142,9 +142,10 @@ TEST(HelpPageTemplate, demonstratesTheLinkBeforeAndAfter)
 TEST(HelpPageTemplate, closingLineNamesTheVersion)
 {
     const std::string page(HelpPageTemplate());
-    EXPECT_NE(page.find("<CENTER><FONT COLOR=\"#000000\" SIZE=\"2\">Linkveil 1.0 - Copyright Quorvane Software. "
-                        "Thank you for using Linkveil.</FONT></CENTER>\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("<CENTER><FONT COLOR=\"#000000\" SIZE=\"2\">Linkveil 1.0 - Copyright Quorvane Software. "
+                  "Thank you for using Linkveil.</FONT></CENTER>\r\n"),
+        std::string::npos);
     EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder left in the page";
 }
 

@@ -14,23 +14,97 @@
 namespace linkveil::testing {
 
 inline constexpr std::string_view kPagePieces[] = {
-    "<a", "<A", "<a ", "<A\t", " ", "\t", "\r\n", "\n", "\x01", "\x80", "\xe9", "\xff", "href=", "HREF=", "HrEf =",
-    "href", "=", "\"", "'", ">", "<", "?", "/", "//", "a", "x", "http://www.example.com", "http://ab",
-    "go.php?id=7", "<!--", "-->", "<!-->", "--", "-", "!", "<script", "<SCRIPT>", "<script>", "</script>",
-    "</script", "</SCRIPT>", "script", "onmouseover", "onMouseOver=", "\\", "&", "0123456789", "<a href=\"",
-    "<a href=x?y>", "<a href='http://www.example.com/p?q=1'>", std::string_view("\0", 1),
+    "<a",
+    "<A",
+    "<a ",
+    "<A\t",
+    " ",
+    "\t",
+    "\r\n",
+    "\n",
+    "\x01",
+    "\x80",
+    "\xe9",
+    "\xff",
+    "href=",
+    "HREF=",
+    "HrEf =",
+    "href",
+    "=",
+    "\"",
+    "'",
+    ">",
+    "<",
+    "?",
+    "/",
+    "//",
+    "a",
+    "x",
+    "http://www.example.com",
+    "http://ab",
+    "go.php?id=7",
+    "<!--",
+    "-->",
+    "<!-->",
+    "--",
+    "-",
+    "!",
+    "<script",
+    "<SCRIPT>",
+    "<script>",
+    "</script>",
+    "</script",
+    "</SCRIPT>",
+    "script",
+    "onmouseover",
+    "onMouseOver=",
+    "\\",
+    "&",
+    "0123456789",
+    "<a href=\"",
+    "<a href=x?y>",
+    "<a href='http://www.example.com/p?q=1'>",
+    std::string_view("\0", 1),
     // Later shapes: PHP block markers, script ends as browsers read them, values with a
     // ">" in quotes, values opened by "=" and a quote.
-    "<?", "?>", "<?php ", "<?=", "</script ", "</SCRIPT\t", "</script\n", "</script\f", "</script\r", "</script/",
-    "</ScRiPt ", "\f", "\v", "=\"", "='", " title=\"1 > 0\"", "<a =\"", "= \"",
+    "<?",
+    "?>",
+    "<?php ",
+    "<?=",
+    "</script ",
+    "</SCRIPT\t",
+    "</script\n",
+    "</script\f",
+    "</script\r",
+    "</script/",
+    "</ScRiPt ",
+    "\f",
+    "\v",
+    "=\"",
+    "='",
+    " title=\"1 > 0\"",
+    "<a =\"",
+    "= \"",
     // Link modes: rel values, own handlers, their blocks, and tags that already end with
     // the default handlers for their own href.
-    " rel=\"nofollow\"", " REL='Sponsored'", " rel=", "sponsored", "data-lv-", " onclick=\"f()\"",
-    " onMouseDown=", "https:", "//x.example/", "<a href=x?y", "<a href=\"http://www.example.com/p?q=1\"",
+    " rel=\"nofollow\"",
+    " REL='Sponsored'",
+    " rel=",
+    "sponsored",
+    "data-lv-",
+    " onclick=\"f()\"",
+    " onMouseDown=",
+    "https:",
+    "//x.example/",
+    "<a href=x?y",
+    "<a href=\"http://www.example.com/p?q=1\"",
     " onMouseOver=\"window.status='x';return true;\" onMouseOut=\"window.status=' ';return true;\">",
-    " onMouseOver=\"window.status='http://www.example.com';return true;\" onMouseOut=\"window.status=' ';return "
+    " onMouseOver=\"window.status='http://www.example.com';return true;\" onMouseOut=\"window.status=' "
+    "';return "
     "true;\">",
-    " data-lv-href=\"", "\"http://a.example/b?c\"", "onMouseOut",
+    " data-lv-href=\"",
+    "\"http://a.example/b?c\"",
+    "onMouseOut",
 };
 inline constexpr std::size_t kPieceCount = sizeof(kPagePieces) / sizeof(kPagePieces[0]);
 static_assert(2 * kPieceCount <= 256, "a choice byte picks a piece, at twice the weight, or a raw byte");
@@ -60,7 +134,10 @@ inline std::string PageFromChoices(std::string_view choices, std::size_t pieces 
 class Choices
 {
 public:
-    explicit Choices(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit Choices(std::uint64_t seed)
+        : m_state(seed * 0x9E3779B97F4A7C15ull + 1)
+    {
+    }
 
     std::uint32_t Next()
     {
@@ -81,8 +158,8 @@ public:
         std::string choices;
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t r = Next();
-            choices += (r % 4 != 0) ? static_cast<char>(palette[(r >> 2) % 6])
-                                    : static_cast<char>(Next() % 256);
+            choices
+                += (r % 4 != 0) ? static_cast<char>(palette[(r >> 2) % 6]) : static_cast<char>(Next() % 256);
         }
         return PageFromChoices(choices, pieces);
     }

@@ -30,15 +30,16 @@ TEST_P(Comment, answersForMarkedPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Comment,
-    ::testing::Values(ContextCase{"inside", "<!-- X -->", true},
-                      ContextCase{"afterClosed", "<!-- a --> X", false},
-                      ContextCase{"beforeComment", "X <!-- a -->", false},
-                      ContextCase{"neverClosed", "<!-- a X", false},
-                      ContextCase{"closedOnlyByDashes", "<!-- a X --", false},
-                      ContextCase{"onlyLastStartCounts", "<!-- a <!-- b --> X -->", false},
-                      ContextCase{"shortestComment", "<!--> X", false},
-                      ContextCase{"dashedShortComment", "<!---> X", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(ContextCase {"inside", "<!-- X -->", true},
+                                           ContextCase {"afterClosed", "<!-- a --> X", false},
+                                           ContextCase {"beforeComment", "X <!-- a -->", false},
+                                           ContextCase {"neverClosed", "<!-- a X", false},
+                                           ContextCase {"closedOnlyByDashes", "<!-- a X --", false},
+                                           ContextCase {"onlyLastStartCounts", "<!-- a <!-- b --> X -->",
+                                                        false},
+                                           ContextCase {"shortestComment", "<!--> X", false},
+                                           ContextCase {"dashedShortComment", "<!---> X", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommentEdges, startAtPositionDoesNotContainIt)
 {
@@ -59,29 +60,30 @@ TEST_P(Script, answersForMarkedPosition)
     EXPECT_EQ(IsInsideScript(c.text, c.text.find('X')), c.inside) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Script,
-    ::testing::Values(ContextCase{"inside", "<script>X</script>", true},
-                      ContextCase{"withAttributes", "<script language=javascript>X</script>", true},
-                      ContextCase{"betweenScripts", "<script>a</script> X <script>b</script>", false},
-                      ContextCase{"secondScript", "<script>a</script><script>X</script>", true},
-                      ContextCase{"neverClosed", "<script>X", false},
-                      ContextCase{"endWithSpace", "<script>X</script >", true},
-                      ContextCase{"endWithTab", "<script>X</script\t>", true},
-                      ContextCase{"endWithLineFeed", "<script>X</script\n>", true},
-                      ContextCase{"endWithFormFeed", "<script>X</script\f>", true},
-                      ContextCase{"endWithCarriageReturn", "<script>X</script\r>", true},
-                      ContextCase{"endWithSlash", "<script>X</script/>", true},
-                      ContextCase{"endWithVerticalTabIsNone", "<script>X</script\v>", false},
-                      ContextCase{"endWithLongerNameIsNone", "<script>X</scripts>", false},
-                      ContextCase{"endAsLastBytesIsNone", "<script>X</script", false},
-                      ContextCase{"spaceEndInComment", "<script>X<!-- </script --></script>", true},
-                      ContextCase{"endWithSpaceBeforePosition", "<script>a</script X", false},
-                      ContextCase{"scriptStartBetween", "<script>a X <script>b</script>", false},
-                      ContextCase{"startInComment", "<!-- <script> --> X </script>", false},
-                      ContextCase{"endInCommentPassedOver", "<script> X <!-- </script> --> </script>", true},
-                      ContextCase{"longerTagName", "<scripting>X</script>", true},
-                      ContextCase{"noScriptAtAll", "<p>X</p>", false},
-                      ContextCase{"beforeScript", "X<script>a</script>", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, Script,
+    ::testing::Values(ContextCase {"inside", "<script>X</script>", true},
+                      ContextCase {"withAttributes", "<script language=javascript>X</script>", true},
+                      ContextCase {"betweenScripts", "<script>a</script> X <script>b</script>", false},
+                      ContextCase {"secondScript", "<script>a</script><script>X</script>", true},
+                      ContextCase {"neverClosed", "<script>X", false},
+                      ContextCase {"endWithSpace", "<script>X</script >", true},
+                      ContextCase {"endWithTab", "<script>X</script\t>", true},
+                      ContextCase {"endWithLineFeed", "<script>X</script\n>", true},
+                      ContextCase {"endWithFormFeed", "<script>X</script\f>", true},
+                      ContextCase {"endWithCarriageReturn", "<script>X</script\r>", true},
+                      ContextCase {"endWithSlash", "<script>X</script/>", true},
+                      ContextCase {"endWithVerticalTabIsNone", "<script>X</script\v>", false},
+                      ContextCase {"endWithLongerNameIsNone", "<script>X</scripts>", false},
+                      ContextCase {"endAsLastBytesIsNone", "<script>X</script", false},
+                      ContextCase {"spaceEndInComment", "<script>X<!-- </script --></script>", true},
+                      ContextCase {"endWithSpaceBeforePosition", "<script>a</script X", false},
+                      ContextCase {"scriptStartBetween", "<script>a X <script>b</script>", false},
+                      ContextCase {"startInComment", "<!-- <script> --> X </script>", false},
+                      ContextCase {"endInCommentPassedOver", "<script> X <!-- </script> --> </script>", true},
+                      ContextCase {"longerTagName", "<scripting>X</script>", true},
+                      ContextCase {"noScriptAtAll", "<p>X</p>", false},
+                      ContextCase {"beforeScript", "X<script>a</script>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PhpBlock : public ::testing::TestWithParam<ContextCase>
@@ -94,22 +96,25 @@ TEST_P(PhpBlock, answersForMarkedPosition)
     EXPECT_EQ(IsInsidePhpBlock(c.text, c.text.find('X')), c.inside) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PhpBlock,
-    ::testing::Values(ContextCase{"inside", "<?php X ?>", true},
-                      ContextCase{"shortOpen", "<? X ?>", true},
-                      ContextCase{"afterClosed", "<?php a ?> X", false},
-                      ContextCase{"beforeBlock", "X <?php a ?>", false},
-                      ContextCase{"neverClosed", "<?php X", true},
-                      ContextCase{"openDoesNotCloseItself", "<?> X", true},
-                      ContextCase{"shortestBlock", "<?" "?> X", false},
-                      ContextCase{"closeEndsAtItsGreaterThan", "<? a ?>X", false},
-                      ContextCase{"secondBlock", "<? a ?> b <? X ?>", true},
-                      ContextCase{"openInsideBlockOpensNothing", "<? a <? b ?> X ?>", false},
-                      ContextCase{"openOfCloseInsideBlock", "<? a <?> X", false},
-                      ContextCase{"startsInComment", "<!-- <? --> X", true},
-                      ContextCase{"startsInScript", "<script>'<?'</script> X", true},
-                      ContextCase{"closeInStringEndsIt", "<? echo '?>'; X ?>", false},
-                      ContextCase{"noPhpAtAll", "<p>X</p>", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhpBlock,
+    ::testing::Values(ContextCase {"inside", "<?php X ?>", true}, ContextCase {"shortOpen", "<? X ?>", true},
+                      ContextCase {"afterClosed", "<?php a ?> X", false},
+                      ContextCase {"beforeBlock", "X <?php a ?>", false},
+                      ContextCase {"neverClosed", "<?php X", true},
+                      ContextCase {"openDoesNotCloseItself", "<?> X", true},
+                      ContextCase {"shortestBlock",
+                                   "<?"
+                                   "?> X",
+                                   false},
+                      ContextCase {"closeEndsAtItsGreaterThan", "<? a ?>X", false},
+                      ContextCase {"secondBlock", "<? a ?> b <? X ?>", true},
+                      ContextCase {"openInsideBlockOpensNothing", "<? a <? b ?> X ?>", false},
+                      ContextCase {"openOfCloseInsideBlock", "<? a <?> X", false},
+                      ContextCase {"startsInComment", "<!-- <? --> X", true},
+                      ContextCase {"startsInScript", "<script>'<?'</script> X", true},
+                      ContextCase {"closeInStringEndsIt", "<? echo '?>'; X ?>", false},
+                      ContextCase {"noPhpAtAll", "<p>X</p>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Here the text is a tag from its "<a" at 0 to its first ">", and `inside` says whether
@@ -124,22 +129,23 @@ TEST_P(TagEnd, isQuotedAsBrowsersReadIt)
     EXPECT_EQ(IsTagEndQuoted(c.text, 0, c.text.find('>')), c.inside) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TagEnd,
-    ::testing::Values(ContextCase{"doubleQuoted", "<a href=\"x\" title=\"1 > 0\">", true},
-                      ContextCase{"singleQuoted", "<a title='a>b'>", true},
-                      ContextCase{"otherQuoteInside", "<a title=\"it's > that\">", true},
-                      ContextCase{"spaceAroundEquals", "<a title = \"a>b\">", true},
-                      ContextCase{"lineEndsAfterEquals", "<a title=\r\n\t\f\"a>b\">", true},
-                      ContextCase{"neverClosed", "<a title=\"a>", true},
-                      ContextCase{"equalsRightBeforeQuote", "<a =\">", true},
-                      ContextCase{"closedBeforeEnd", "<a title=\"a\" href='b'>", false},
-                      ContextCase{"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">", false},
-                      ContextCase{"quoteAfterUnquotedValue", "<a href=x \"a>b\">", false},
-                      ContextCase{"quoteWithoutEquals", "<a \"title>\"", false},
-                      ContextCase{"equalsInUnquotedValue", "<a ==\"a>\"", false},
-                      ContextCase{"verticalTabIsNoSpace", "<a title=\v\"a>\"", false},
-                      ContextCase{"equalsAtTagEnd", "<a title=>", false},
-                      ContextCase{"noValues", "<a>", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, TagEnd,
+    ::testing::Values(ContextCase {"doubleQuoted", "<a href=\"x\" title=\"1 > 0\">", true},
+                      ContextCase {"singleQuoted", "<a title='a>b'>", true},
+                      ContextCase {"otherQuoteInside", "<a title=\"it's > that\">", true},
+                      ContextCase {"spaceAroundEquals", "<a title = \"a>b\">", true},
+                      ContextCase {"lineEndsAfterEquals", "<a title=\r\n\t\f\"a>b\">", true},
+                      ContextCase {"neverClosed", "<a title=\"a>", true},
+                      ContextCase {"equalsRightBeforeQuote", "<a =\">", true},
+                      ContextCase {"closedBeforeEnd", "<a title=\"a\" href='b'>", false},
+                      ContextCase {"quoteInUnquotedValue", "<a href=go.php?q=\"a>b\">", false},
+                      ContextCase {"quoteAfterUnquotedValue", "<a href=x \"a>b\">", false},
+                      ContextCase {"quoteWithoutEquals", "<a \"title>\"", false},
+                      ContextCase {"equalsInUnquotedValue", "<a ==\"a>\"", false},
+                      ContextCase {"verticalTabIsNoSpace", "<a title=\v\"a>\"", false},
+                      ContextCase {"equalsAtTagEnd", "<a title=>", false},
+                      ContextCase {"noValues", "<a>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

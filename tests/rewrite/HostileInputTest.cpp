@@ -20,11 +20,12 @@ class HostileInput : public ::testing::TestWithParam<const HostilePage*>
 TEST_P(HostileInput, givesTheWorkedOutResult)
 {
     const HostilePage& c = *GetParam();
-    const linkveil::PassOptions options{c.php};
+    const linkveil::PassOptions options {c.php};
     std::string page = c.page;
     EXPECT_EQ(linkveil::LinkMaskPass(page, options), c.count);
     // Compared as a flag: a failure must not print the whole page.
-    EXPECT_TRUE(page == c.expected) << "output differs; sizes " << page.size() << " and " << c.expected.size();
+    EXPECT_TRUE(page == c.expected) << "output differs; sizes " << page.size() << " and "
+                                    << c.expected.size();
     EXPECT_EQ(linkveil::LinkMaskPass(page, options), 0);
     EXPECT_TRUE(page == c.expected) << "the second run changed the output";
 }

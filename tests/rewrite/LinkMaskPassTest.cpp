@@ -1,11 +1,10 @@
+#include "Engines.h"
 #include "rewrite/ByteRules.h"
 #include "rewrite/InsertedText.h"
-#include "Engines.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <vector>
 
@@ -13,8 +12,8 @@ namespace {
 
 std::string Handlers(const std::string& shortAddress)
 {
-    return " onMouseOver=\"window.status='" + shortAddress +
-           "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
+    return " onMouseOver=\"window.status='" + shortAddress
+        + "';return true;\" onMouseOut=\"window.status=' ';return true;\">";
 }
 
 struct PassCase
@@ -69,7 +68,8 @@ const PassCase kCases[] = {
     Same("noQuery", "<a href=\"http://www.example.com/page.html\">x" + kTail),
     {"upperCaseTagKeepsItsCase", "<A HREF=HTTP://Example.COM/Go?x=1 target=_blank>x" + kTail,
      "<A HREF=HTTP://Example.COM/Go?x=1 target=_blank" + Handlers("http://example.com") + "x" + kTail, 1},
-    {"tabAfterA", "<a\thref=\"go.php?i=1\">x" + kTail, "<a\thref=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    {"tabAfterA", "<a\thref=\"go.php?i=1\">x" + kTail,
+     "<a\thref=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
     {"lineEndAfterA", "<a\r\nhref=\"go.php?i=1\">x" + kTail,
      "<a\r\nhref=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
     Same("notAnAnchor", "<abbr title=\"go.php?i=1\">x</abbr><area href=\"go.php?i=1\"><a>x</a> more"),
@@ -82,16 +82,27 @@ const PassCase kCases[] = {
     {"afterClosedComment", "<!-- c --><a href=\"go.php?i=1\">x" + kTail,
      "<!-- c --><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
     {"twoAnchors", "<a href=\"a.php?i=1\">1</a><a href='b.php?i=2'>2" + kTail,
-     "<a href=\"a.php?i=1\"" + Handlers("a.php") + "1</a><a href='b.php?i=2'" + Handlers("b.php") + "2" + kTail, 2},
+     "<a href=\"a.php?i=1\"" + Handlers("a.php") + "1</a><a href='b.php?i=2'" + Handlers("b.php") + "2"
+         + kTail,
+     2},
     Same("anchorInLastFourCharacters", "text <a h"),
     Same("noTagEnd", "<a href=\"go.php?i=1\" and no end at all"),
     Same("valueTooCloseToEnd", "<a href=\"go.php?i=1\">"),
-    {"closingQuoteFollowedByTwo", "<a href=\"go.php?i=1\">x", "<a href=\"go.php?i=1\"" + Handlers("go.php") + "x", 1},
+    {"closingQuoteFollowedByTwo", "<a href=\"go.php?i=1\">x",
+     "<a href=\"go.php?i=1\"" + Handlers("go.php") + "x", 1},
     Same("unquotedTooCloseToEnd", "<a href=go.php?i=1>x"),
     Same("hrefAfterTagEnd", "<a title=\"a>b\" href=\"go.php?i=1\">x" + kTail),
     // "\xC3\x89" is a capital E acute in UTF-8; lower-casing must not touch its bytes.
-    {"utf8BytesKept", "<a href=\"http://\xC3\x89" "cole.example/x?y=1\">x" + kTail,
-     "<a href=\"http://\xC3\x89" "cole.example/x?y=1\"" + Handlers("http://\xC3\x89" "cole.example") + "x" + kTail, 1},
+    {"utf8BytesKept",
+     "<a href=\"http://\xC3\x89"
+     "cole.example/x?y=1\">x"
+         + kTail,
+     "<a href=\"http://\xC3\x89"
+     "cole.example/x?y=1\""
+         + Handlers("http://\xC3\x89"
+                    "cole.example")
+         + "x" + kTail,
+     1},
     {"highByteAfterA", "<a\xA0href=\"go.php?i=1\">x" + kTail,
      "<a\xA0href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
     Same("empty", ""),
@@ -111,14 +122,19 @@ const PassCase kCases[] = {
     // A "</script>" whose ">" a rewrite replaces is followed by the inserted space, and a
     // space ends a script as well: the script ends where it did.
     {"rewriteKeepsScriptCloseAtTagEnd", "<a href=x?y <script </script>A<a href=p?q>B</script>" + kTail,
-     "<a href=x?y <script </script" + Handlers("x") + "A<a href=p?q" + Handlers("p") + "B</script>" + kTail, 2},
+     "<a href=x?y <script </script" + Handlers("x") + "A<a href=p?q" + Handlers("p") + "B</script>" + kTail,
+     2},
     // ...and a script start inside the comment so lengthened no longer counts.
-    {"scriptStartSwallowedByLengthenedComment", "<a href=x?y <!-- -->A<script>B-->C<a href=p?q>D</script>" + kTail,
-     "<a href=x?y <!-- --" + Handlers("x") + "A<script>B-->C<a href=p?q" + Handlers("p") + "D</script>" + kTail, 2},
+    {"scriptStartSwallowedByLengthenedComment",
+     "<a href=x?y <!-- -->A<script>B-->C<a href=p?q>D</script>" + kTail,
+     "<a href=x?y <!-- --" + Handlers("x") + "A<script>B-->C<a href=p?q" + Handlers("p") + "D</script>"
+         + kTail,
+     2},
     // An anchor start inside a tag just rewritten sees the inserted handlers.
     {"anchorInsideRewrittenTag", "<a href=x?y <a href=p?q>" + kTail,
      "<a href=x?y <a href=p?q" + Handlers("x") + kTail, 1},
-    {"manyAnchorStartsOneTag", "<a <a\t<a href=x?y>" + kTail, "<a <a\t<a href=x?y" + Handlers("x") + kTail, 1},
+    {"manyAnchorStartsOneTag", "<a <a\t<a href=x?y>" + kTail, "<a <a\t<a href=x?y" + Handlers("x") + kTail,
+     1},
 
     // PHP pages: PHP code and tags holding PHP are PHP's text, not markup.
     Php(Same("phpEchoedAnchor", "<?php echo '<a href=\"go.php?id=1\">Buy</a>'; ?>\n")),
@@ -133,8 +149,14 @@ const PassCase kCases[] = {
     Php(Same("phpBlockNeverClosed", "<?php $a = 1;\n<a href=\"go.php?id=1\">x" + kTail)),
     // "<?>" does not close itself: the block runs on to the next "?>".
     Php(Same("phpOpenDoesNotCloseItself", "<?><a href=\"go.php?id=1\">x</a> ?>" + kTail)),
-    Php({"phpShortestBlock", "<?" "?><a href=\"go.php?id=1\">x" + kTail,
-         "<?" "?><a href=\"go.php?id=1\"" + Handlers("go.php") + "x" + kTail, 1}),
+    Php({"phpShortestBlock",
+         "<?"
+         "?><a href=\"go.php?id=1\">x"
+             + kTail,
+         "<?"
+         "?><a href=\"go.php?id=1\""
+             + Handlers("go.php") + "x" + kTail,
+         1}),
     // PHP reads no markup: a block starts inside a comment or a script just the same.
     Php(Same("phpBlockStartsInComment", "<!-- <?php --> <a href=\"go.php?id=1\">x</a> ?>" + kTail)),
     Php(Same("phpBlockStartsInScript", "<script>s = '<?';</script><a href=\"go.php?id=1\">x</a> ?>" + kTail)),
@@ -218,10 +240,12 @@ TEST_P(LinkMaskPass, secondRunChangesNothing)
     EXPECT_EQ(page, once);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LinkMaskPass, ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(kCases)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, LinkMaskPass,
+                         ::testing::Combine(::testing::ValuesIn(kEngines), ::testing::ValuesIn(kCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
 
 TEST(LinkMaskPassLength, growsByEightyEightPlusShortAddress)
 {

@@ -5,8 +5,8 @@
 
 #include "rewrite/LinkModes.h"
 
-#include "ModeBytes.h"
 #include "Engines.h"
+#include "ModeBytes.h"
 #include "rewrite/LinkMask.h"
 #include "rewrite/Literal.h"
 #include "support/HostilePages.h"

@@ -4,7 +4,6 @@
 
 #include <QProcess>
 #include <QtTest>
-
 #include <random>
 
 using namespace linkveil;
@@ -124,15 +123,18 @@ void SettingsTest::storedValueOfAnotherTypeReadsDefault_data()
     QTest::newRow("empty number") << QByteArray("WholeSite=\n") << 0 << 1 << "";
     QTest::newRow("list for a number") << QByteArray("Terms=1, 2\n") << 0 << 1 << "";
     QTest::newRow("list for a text") << QByteArray("FileName=a, b\n") << 0 << 1 << "";
-    QTest::newRow("quoted list for a text") << QByteArray("FileName=\"/a.htm\", \"/b.htm\"\n") << 0 << 1 << "";
+    QTest::newRow("quoted list for a text")
+        << QByteArray("FileName=\"/a.htm\", \"/b.htm\"\n") << 0 << 1 << "";
     QTest::newRow("bytes for a text") << QByteArray("FileName=@ByteArray(/x.htm)\n") << 0 << 1 << "";
     QTest::newRow("rectangle for a number and a text")
         << QByteArray("WholeSite=@Rect(0 0 1 1)\nFileName=@Rect(0 0 1 1)\n") << 0 << 1 << "";
-    QTest::newRow("invalid marker") << QByteArray("WholeSite=@Invalid()\nFileName=@Invalid()\n") << 0 << 1 << "";
+    QTest::newRow("invalid marker") << QByteArray("WholeSite=@Invalid()\nFileName=@Invalid()\n") << 0 << 1
+                                    << "";
     QTest::newRow("marker never closed")
         << QByteArray("Terms=@Variant(\x01\nFileName=@Variant(\x02\x03\n") << 0 << 1 << "";
     QTest::newRow("variant of no known type")
-        << QByteArray("Terms=@Variant(\\0\\0\\x7f\\xff)\nFileName=@Variant(\\0\\0\\x7f\\xff)\n") << 0 << 1 << "";
+        << QByteArray("Terms=@Variant(\\0\\0\\x7f\\xff)\nFileName=@Variant(\\0\\0\\x7f\\xff)\n") << 0 << 1
+        << "";
     QTest::newRow("values outside the section")
         << QByteArray("[General]\nTerms=1\nWholeSite=0\nFileName=/x.htm\n") << 0 << 1 << "";
 }
@@ -179,7 +181,8 @@ void SettingsTest::garbageStoreReadsDefaultsAndStillTakesWrites_data()
     };
     for (int round = 0; round < 8; ++round)
         QTest::addRow("random bytes %d", round) << noise(4096, false);
-    const char* const markers[] = {"@Variant(", "@ByteArray(", "@Rect(", "@Size(", "@Point(", "@DateTime(", "@"};
+    const char* const markers[]
+        = {"@Variant(", "@ByteArray(", "@Rect(", "@Size(", "@Point(", "@DateTime(", "@"};
     for (const char* marker : markers) {
         QByteArray stored = "[LU]\n";
         for (const char* entry : {"Terms", "WholeSite", "FileName", "InitDir"})
@@ -252,11 +255,11 @@ void SettingsTest::twoInstancesWritingAtOnceLoseNothing()
     QProcess first;
     QProcess second;
     first.start(QStringLiteral(LINKVEIL_SETTINGS_WRITER),
-                {store.path(), QStringLiteral("FileName"), QStringLiteral("/site/page-"), QString::number(writes), go,
-                 QStringLiteral("InitDir")});
+                {store.path(), QStringLiteral("FileName"), QStringLiteral("/site/page-"),
+                 QString::number(writes), go, QStringLiteral("InitDir")});
     second.start(QStringLiteral(LINKVEIL_SETTINGS_WRITER),
-                 {store.path(), QStringLiteral("InitDir"), QStringLiteral("/site/folder-"), QString::number(writes),
-                  go, QStringLiteral("FileName")});
+                 {store.path(), QStringLiteral("InitDir"), QStringLiteral("/site/folder-"),
+                  QString::number(writes), go, QStringLiteral("FileName")});
     QVERIFY(first.waitForStarted());
     QVERIFY(second.waitForStarted());
     QVERIFY(QFile(go).open(QIODevice::WriteOnly)); // both start writing now
@@ -275,8 +278,9 @@ void SettingsTest::twoInstancesWritingAtOnceLoseNothing()
              "[LU]\nFileName=/site/page-" + last + "\nInitDir=/site/folder-" + last + "\n");
     QCOMPARE(ReadSetting(settings::kFileName), "/site/page-" + last);
     QCOMPARE(ReadSetting(settings::kInitDir), "/site/folder-" + last);
-    QCOMPARE(QDir(QFileInfo(store.fileName()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QFileInfo(store.fileName()).fileName()});
+    QCOMPARE(QDir(QFileInfo(store.fileName()).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {QFileInfo(store.fileName()).fileName()});
 }
 
 void SettingsTest::optionsLiveInASectionOfTheirOwn_data()

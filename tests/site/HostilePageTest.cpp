@@ -1,24 +1,23 @@
 // Pages no one should feed the program, which it must still survive: a clear message or
 // an ordinary result, never a hang, a crash or a lost byte.
 
+#include "site/PageFile.h"
+#include "site/Reporter.h"
+#include "site/Update.h"
 #include "support/HostilePages.h"
 #include "support/RecordingReporter.h"
 #include "support/Sanitizers.h"
 #include "support/TempTree.h"
-#include "site/PageFile.h"
-#include "site/Reporter.h"
-#include "site/Update.h"
 #ifdef _WIN32
 #include "site/WindowsFiles.h"
 #else
 #include "support/ChildProcess.h"
 #endif
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -52,7 +51,7 @@ TEST_F(HostilePage, fileOverFourGigabytesIsRefusedWithMessage)
 {
     const std::string file = sparse("x.htm", (std::uintmax_t(1) << 32) + 10);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string> {"Unable to read file: " + file});
     EXPECT_EQ(fs::file_size(file), (std::uintmax_t(1) << 32) + 10);
 }
 
@@ -130,7 +129,8 @@ TEST_F(HostilePage, resultOverFourGigabytesIsRefusedAlsoInADryRun)
         GTEST_SKIP() << "gigabytes of pages take minutes under Wine, which fills memory slowly";
 #endif
     const std::uintmax_t limit = (std::uintmax_t(1) << 32) - 5;
-    m_tree.file("huge.htm", std::string("<a href=\"go.php?i=1\">x</a> <a href=\"go.php?i=2\">y</a> end") + '\0');
+    m_tree.file("huge.htm",
+                std::string("<a href=\"go.php?i=1\">x</a> <a href=\"go.php?i=2\">y</a> end") + '\0');
     const std::string file = m_tree.path("huge.htm");
     fs::resize_file(file, limit - 50);
     const FileState before = StateOf(file);
@@ -144,7 +144,7 @@ TEST_F(HostilePage, resultOverFourGigabytesIsRefusedAlsoInADryRun)
         EXPECT_EQ(reporter.failures[0].reason, "The result would exceed the 4 GB limit");
     }
     EXPECT_TRUE(StateOf(file) == before);
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"huge.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"huge.htm"});
 #endif
 }
 
@@ -182,7 +182,7 @@ TEST_P(PageOutOfMemory, isReportedAndKeepsThePage)
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-        const rlimit limit{used + c.headroom, used + c.headroom};
+        const rlimit limit {used + c.headroom, used + c.headroom};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return 3;
         linkveil::testing::RecordingReporter reporter;
@@ -194,15 +194,15 @@ TEST_P(PageOutOfMemory, isReportedAndKeepsThePage)
     EXPECT_TRUE(child.exited) << "ended by signal " << child.signal;
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_TRUE(StateOf(file) == before);
-    EXPECT_EQ(tree.names(), std::vector<std::string>{"anchors.htm"});
+    EXPECT_EQ(tree.names(), std::vector<std::string> {"anchors.htm"});
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageOutOfMemory,
-                         ::testing::Values(MemoryCase{"whileReading", std::size_t(40) << 20, "Unable to read file: %s"},
-                                           MemoryCase{"whileRewriting", std::size_t(400) << 20,
-                                                      "Failed to write file %s"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageOutOfMemory,
+    ::testing::Values(MemoryCase {"whileReading", std::size_t(40) << 20, "Unable to read file: %s"},
+                      MemoryCase {"whileRewriting", std::size_t(400) << 20, "Failed to write file %s"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The engine's hostile pages as files: the page on disk ends up as worked out by hand, and
 // a page with nothing to rewrite is not written at all.
@@ -225,11 +225,12 @@ TEST_P(HostilePageFile, isRewrittenAsWorkedOut)
 
     EXPECT_EQ(reporter.transcript(), "");
     const std::string after = m_tree.read(name);
-    EXPECT_TRUE(after == c.expected) << "page differs; sizes " << after.size() << " and " << c.expected.size();
+    EXPECT_TRUE(after == c.expected) << "page differs; sizes " << after.size() << " and "
+                                     << c.expected.size();
     if (c.count == 0) {
         EXPECT_EQ(fs::last_write_time(file), before) << "a page with nothing to rewrite was written";
     }
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{name});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostilePageFile, ::testing::ValuesIn(linkveil::testing::HostilePageRows()),

@@ -1,14 +1,13 @@
 // Site folders no one should have, which a whole-site run must still get through.
 
+#include "site/SiteFileList.h"
+#include "site/Update.h"
 #include "support/DeepTree.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "site/SiteFileList.h"
-#include "site/Update.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -61,13 +60,13 @@ TEST(HostileSite, oddFileNamesAreProcessed)
     // Quotes, control characters and a few more are not allowed in Windows names; bytes
     // above 127 are characters of the system's code page there.
     const std::vector<std::string> names = {
-        "with space.htm", "quote's.htm", "-leading-dash.htm", "caf\xE9-latin1.htm",
-        "broken-\xC3(.htm", "semi;colon[1].php", "%s%d%n.html", "trailing space .htm",
+        "with space.htm",   "quote's.htm",       "-leading-dash.htm", "caf\xE9-latin1.htm",
+        "broken-\xC3(.htm", "semi;colon[1].php", "%s%d%n.html",       "trailing space .htm",
     };
 #else
     const std::vector<std::string> names = {
-        "with space.htm", "quote\"s'.htm", "new\nline.htm", "-leading-dash.htm", "caf\xE9-latin1.htm",
-        "broken-\xC3(.htm", "tab\there.php", "%s%d%n.html",
+        "with space.htm",     "quote\"s'.htm",    "new\nline.htm", "-leading-dash.htm",
+        "caf\xE9-latin1.htm", "broken-\xC3(.htm", "tab\there.php", "%s%d%n.html",
     };
 #endif
     tree.file("index.htm", kPage);
@@ -108,8 +107,9 @@ TEST(HostileSite, linksToFilesOutsideTheSiteAreNotFollowed)
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 1 web page checked\n\n1 update made\n");
     EXPECT_EQ(tree.read("elsewhere/victim.htm"), kPage);
-    EXPECT_EQ(skipped, (std::vector<std::string>{tree.path("site/abs.htm"), tree.path("site/out.htm"),
-                                                 tree.path("site/through-folder-link.htm")}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::string> {tree.path("site/abs.htm"), tree.path("site/out.htm"),
+                                         tree.path("site/through-folder-link.htm")}));
 
     // The same link given as the one page to rewrite is written through.
     RecordingReporter single;
@@ -141,7 +141,7 @@ TEST(HostileSite, siteReachedThroughALinkFollowsItsOwnLinks)
     EXPECT_NE(tree.read("real/sub/c.htm").find("onMouseOver"), std::string::npos);
     EXPECT_NE(tree.read("real/sub/e.htm").find("onMouseOver"), std::string::npos);
     // Reached first through their links, the files are not checked again by their own names.
-    EXPECT_EQ(skipped, (std::vector<std::string>{tree.path("via/sub/c.htm"), tree.path("via/sub/e.htm")}));
+    EXPECT_EQ(skipped, (std::vector<std::string> {tree.path("via/sub/c.htm"), tree.path("via/sub/e.htm")}));
 }
 
 // Pages deeper than the system's path length limit are reached one folder at a time.

@@ -1,12 +1,10 @@
 // Faults around writing a page: whatever happens, the page on disk is the complete old
 // content or the complete new content, and no temporary file is left behind.
 
-#include "support/RecordingReporter.h"
-#include "support/TempTree.h"
 #include "site/PageFile.h"
 #include "site/Reporter.h"
-
-#include <gtest/gtest.h>
+#include "support/RecordingReporter.h"
+#include "support/TempTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -73,17 +72,19 @@ TEST_F(PageFault, fileSizeLimitMidWriteKeepsOldPage)
     const std::string file = write("big.htm", page);
     const auto child = RunInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of killing us
-        const rlimit limit{page.size() + 1000, page.size() + 1000};
+        const rlimit limit {page.size() + 1000, page.size() + 1000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 3;
         linkveil::testing::RecordingReporter reporter;
         const int result = ProcessPageFile(file, reporter);
-        return result == -1 && reporter.errors() == std::vector<std::string>{"Failed to write file " + file} ? 0 : 1;
+        return result == -1 && reporter.errors() == std::vector<std::string> {"Failed to write file " + file}
+            ? 0
+            : 1;
     });
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(TempTree::ReadFile(file), page);
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"big.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"big.htm"});
 #endif
 }
 
@@ -102,7 +103,7 @@ TEST_F(PageFault, pageReadOnlyForAnotherUserIsReported)
     ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
     EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\n");
     EXPECT_EQ(TempTree::ReadFile(file), page);
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"p.htm"});
 #endif
 }
 
@@ -131,8 +132,7 @@ linkveil::testing::ChildResult StopAtStep(const std::string& file, WriteStep at,
             if (::write(ready[1], &byte, 1) != 1)
                 ::_exit(5);
             // Waits for the signal; the test never writes to this pipe.
-            while (::read(hold[0], &byte, 1) != 0) {
-            }
+            while (::read(hold[0], &byte, 1) != 0) { }
         };
         linkveil::testing::RecordingReporter reporter;
         ProcessPageFile(file, reporter, options);
@@ -218,8 +218,9 @@ bool KillBigPage(const TempTree& tree, WriteStep step, bool hardLinked)
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         return false;
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=PageKilledMidWriteChild.DISABLED_writesUntilKilled";
+    std::wstring command = L"\"" + std::wstring(self)
+        + L"\" --gtest_also_run_disabled_tests "
+          L"--gtest_filter=PageKilledMidWriteChild.DISABLED_writesUntilKilled";
     ::SetEnvironmentVariableA(kChildPage, tree.path("p.htm").c_str());
     ::SetEnvironmentVariableA(kChildStep, std::to_string(static_cast<int>(step)).c_str());
     STARTUPINFOW startup {};
@@ -243,8 +244,8 @@ bool KillBigPage(const TempTree& tree, WriteStep step, bool hardLinked)
     char buffer[256];
     DWORD got = 0;
     // (The child's standard output is in text mode: its line ends arrive as CR LF.)
-    while (said.find("reached") == std::string::npos && ::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr)
-           && got > 0)
+    while (said.find("reached") == std::string::npos
+           && ::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
         said.append(buffer, got);
     ::TerminateProcess(child.hProcess, 9);
     ::WaitForSingleObject(child.hProcess, INFINITE);
@@ -258,8 +259,8 @@ bool KillBigPage(const TempTree& tree, WriteStep step, bool hardLinked)
 
 // Writes the big page as p.htm (with a second name, q.htm, when hardLinked) and stops its
 // rewrite at `step` with `signal`; nothing when the write never got there.
-std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, WriteStep step, bool hardLinked,
-                                                          int signal)
+std::optional<linkveil::testing::ChildResult> StopBigPage(const TempTree& tree, WriteStep step,
+                                                          bool hardLinked, int signal)
 {
     tree.file("p.htm", BigPage());
     if (hardLinked)
@@ -315,15 +316,15 @@ TEST_P(PageStoppedMidWrite, undoesTheWriteAndEndsWithTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageStoppedMidWrite,
-    ::testing::Values(StopCase{"temporaryWrittenInterrupted", WriteStep::TemporaryWritten, false, SIGINT},
-                      StopCase{"temporaryWrittenTerminated", WriteStep::TemporaryWritten, false, SIGTERM},
-                      StopCase{"beforeReplaceHungUp", WriteStep::BeforeReplace, false, SIGHUP},
-                      StopCase{"beforeReplaceTerminated", WriteStep::BeforeReplace, false, SIGTERM},
-                      StopCase{"replacedTerminated", WriteStep::Written, false, SIGTERM},
-                      StopCase{"backupMadeInterrupted", WriteStep::BackupMade, true, SIGINT},
-                      StopCase{"partWrittenTerminated", WriteStep::PartWritten, true, SIGTERM},
-                      StopCase{"partWrittenHungUp", WriteStep::PartWritten, true, SIGHUP},
-                      StopCase{"writtenInPlaceInterrupted", WriteStep::Written, true, SIGINT}),
+    ::testing::Values(StopCase {"temporaryWrittenInterrupted", WriteStep::TemporaryWritten, false, SIGINT},
+                      StopCase {"temporaryWrittenTerminated", WriteStep::TemporaryWritten, false, SIGTERM},
+                      StopCase {"beforeReplaceHungUp", WriteStep::BeforeReplace, false, SIGHUP},
+                      StopCase {"beforeReplaceTerminated", WriteStep::BeforeReplace, false, SIGTERM},
+                      StopCase {"replacedTerminated", WriteStep::Written, false, SIGTERM},
+                      StopCase {"backupMadeInterrupted", WriteStep::BackupMade, true, SIGINT},
+                      StopCase {"partWrittenTerminated", WriteStep::PartWritten, true, SIGTERM},
+                      StopCase {"partWrittenHungUp", WriteStep::PartWritten, true, SIGHUP},
+                      StopCase {"writtenInPlaceInterrupted", WriteStep::Written, true, SIGINT}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
@@ -386,15 +387,15 @@ TEST_P(PageKilledMidWrite, leavesOldOrNewPage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PageKilledMidWrite,
-    ::testing::Values(KillCase{"temporaryWritten", WriteStep::TemporaryWritten, false, "old"},
-                      KillCase{"beforeReplace", WriteStep::BeforeReplace, false, "old"},
-                      KillCase{"replaced", WriteStep::Written, false, "new"},
-                      KillCase{"backupMade", WriteStep::BackupMade, true, "old"},
-                      KillCase{"partWritten", WriteStep::PartWritten, true, "copy"},
-                      KillCase{"writtenInPlace", WriteStep::Written, true, "new"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PageKilledMidWrite,
+                         ::testing::Values(KillCase {"temporaryWritten", WriteStep::TemporaryWritten, false,
+                                                     "old"},
+                                           KillCase {"beforeReplace", WriteStep::BeforeReplace, false, "old"},
+                                           KillCase {"replaced", WriteStep::Written, false, "new"},
+                                           KillCase {"backupMade", WriteStep::BackupMade, true, "old"},
+                                           KillCase {"partWritten", WriteStep::PartWritten, true, "copy"},
+                                           KillCase {"writtenInPlace", WriteStep::Written, true, "new"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file size limit met part-way with the signal's default action: the write fails with a
 // message instead of the program ending, and nothing is left behind.
@@ -413,17 +414,18 @@ TEST_F(PageFault, fileSizeLimitWithDefaultSignalFailsTheWrite)
         const std::string file = tree.path("p.htm");
         const auto child = RunInChild([&] {
             std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{page.size() + 1000, page.size() + 1000};
+            const rlimit limit {page.size() + 1000, page.size() + 1000};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 3;
             linkveil::testing::RecordingReporter reporter;
             const int result = ProcessPageFile(file, reporter);
             const bool reported = reporter.failures.size() == 1
-                && reporter.failures[0].pattern == "Failed to write file %s" && reporter.failures[0].subject == file
-                && reporter.failures[0].reason == "File too large";
+                && reporter.failures[0].pattern == "Failed to write file %s"
+                && reporter.failures[0].subject == file && reporter.failures[0].reason == "File too large";
             return result == -1 && reported ? 0 : 1;
         });
-        EXPECT_TRUE(child.exited) << "ended by signal " << child.signal << (hardLinked ? " (hard-linked)" : "");
+        EXPECT_TRUE(child.exited) << "ended by signal " << child.signal
+                                  << (hardLinked ? " (hard-linked)" : "");
         EXPECT_EQ(child.exitCode, 0) << (hardLinked ? "hard-linked" : "");
         EXPECT_EQ(tree.read("p.htm"), page);
         EXPECT_EQ(tree.names(), Names(hardLinked));
@@ -469,14 +471,17 @@ TEST_F(PageOnFullDisk, writeFailsWithTheReasonAndKeepsThePage)
     for (const bool hardLinked : {false, true}) {
         const std::string file = m_disk + "/p.htm";
         fs::remove_all(m_disk + "/q.htm");
-        { std::ofstream(file, std::ios::binary | std::ios::trunc) << page; }
+        {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << page;
+        }
         if (hardLinked)
             fs::create_hard_link(file, m_disk + "/q.htm");
         linkveil::testing::RecordingReporter reporter;
         EXPECT_EQ(ProcessPageFile(file, reporter), -1);
         ASSERT_EQ(reporter.failures.size(), 1u) << reporter.transcript();
         EXPECT_EQ(reporter.failures[0].pattern, "Failed to write file %s");
-        EXPECT_EQ(reporter.failures[0].reason, "No space left on device") << (hardLinked ? "hard-linked" : "");
+        EXPECT_EQ(reporter.failures[0].reason, "No space left on device")
+            << (hardLinked ? "hard-linked" : "");
         EXPECT_EQ(TempTree::ReadFile(file), page);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_disk))

@@ -6,10 +6,9 @@
 #include "site/PageFile.h"
 #include "site/Reporter.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -26,8 +25,7 @@ using linkveil::testing::TempTree;
 
 namespace {
 
-template<std::size_t N>
-std::string Bytes(const char (&text)[N])
+template<std::size_t N> std::string Bytes(const char (&text)[N])
 {
     return std::string(text, N - 1);
 }
@@ -72,13 +70,14 @@ TEST_F(PageFile, threeAnchorsRewriteOnceWithExactLength)
     const std::string after = TempTree::ReadFile(file);
     EXPECT_EQ(after.size(), page.size() + 3 * (88 + 22));
     std::string expected = page;
-    for (std::size_t at = expected.find("\">Buy"); at != std::string::npos; at = expected.find("\">Buy", at + 1)) {
+    for (std::size_t at = expected.find("\">Buy"); at != std::string::npos;
+         at = expected.find("\">Buy", at + 1)) {
         expected.replace(at + 1, 1, kHandlers);
         at += kHandlers.size();
     }
     EXPECT_EQ(after, expected);
     EXPECT_TRUE(m_reporter.errors().empty());
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"index.html"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"index.html"});
 }
 
 struct UntouchedCase
@@ -102,14 +101,15 @@ TEST_P(PageFileUntouched, keepsBytesAndModificationTime)
     EXPECT_TRUE(m_reporter.errors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageFileUntouched,
-    ::testing::Values(UntouchedCase{"noAffiliateLink", "<a href=\"http://www.example.com/\">x</a> text"},
-                      UntouchedCase{"alreadyMasked", "<a href=\"go.php?i=1\" onMouseOver=\"x\">x</a> text"},
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageFileUntouched,
+    ::testing::Values(UntouchedCase {"noAffiliateLink", "<a href=\"http://www.example.com/\">x</a> text"},
+                      UntouchedCase {"alreadyMasked", "<a href=\"go.php?i=1\" onMouseOver=\"x\">x</a> text"},
                       // Empty pages are ordinary placeholders, not failures.
-                      UntouchedCase{"zeroBytes", ""},
-                      UntouchedCase{"zeroByteFirst", Bytes("\0<a href=\"go.php?i=1\">x</a>")},
+                      UntouchedCase {"zeroBytes", ""},
+                      UntouchedCase {"zeroByteFirst", Bytes("\0<a href=\"go.php?i=1\">x</a>")},
                       // UTF-16: the text ends at the first zero byte.
-                      UntouchedCase{"utf16", Bytes("\xFF\xFE<\0a\0 \0h\0r\0e\0f\0=\0")}),
+                      UntouchedCase {"utf16", Bytes("\xFF\xFE<\0a\0 \0h\0r\0e\0f\0=\0")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFile, secondRunFindsNothingAndDoesNotWrite)
@@ -163,24 +163,24 @@ TEST_P(PageFileUnreadable, isAReadFailureWithItsReason)
         c.make(file);
     // A FIFO opened like a file would hang here, waiting for a writer.
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Unable to read file: " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string> {"Unable to read file: " + file});
     EXPECT_EQ(Reason(), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageFileUnreadable,
-    ::testing::Values(UnreadableCase{"missing", nullptr, "No such file or directory"},
-                      UnreadableCase{"folder", [](const std::string& p) { fs::create_directory(p); },
-                                     "Is a directory"},
-                      UnreadableCase{"fifo",
-                                     [](const std::string& p) {
+    ::testing::Values(UnreadableCase {"missing", nullptr, "No such file or directory"},
+                      UnreadableCase {"folder", [](const std::string& p) { fs::create_directory(p); },
+                                      "Is a directory"},
+                      UnreadableCase {"fifo",
+                                      [](const std::string& p) {
 #ifndef _WIN32
-                                         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+                                          ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
 #else
-                                         (void)p;
+                                          (void)p;
 #endif
-                                     },
-                                     "Not a regular file", "FIFOs in the file system are POSIX's"}),
+                                      },
+                                      "Not a regular file", "FIFOs in the file system are POSIX's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
@@ -189,10 +189,10 @@ TEST_F(PageFile, readOnlyPageIsNotWrittenEvenByRoot)
     const std::string file = write("ro.htm", page);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(ProcessPageFile(file, m_reporter), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string> {"Failed to write file " + file});
     EXPECT_EQ(Reason(), "Permission denied");
     EXPECT_EQ(TempTree::ReadFile(file), page);
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"ro.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"ro.htm"});
 }
 
 TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
@@ -206,14 +206,14 @@ TEST_F(PageFile, unwritableFolderFailsWithoutTemporaryFile)
         fs::permissions(m_tree.root(), fs::perms::owner_read | fs::perms::owner_exec);
         linkveil::testing::RecordingReporter reporter;
         const int result = ProcessPageFile(file, reporter);
-        return std::to_string(result) + " " + reporter.transcript() + "reason: "
-            + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
+        return std::to_string(result) + " " + reporter.transcript()
+            + "reason: " + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
     });
     ASSERT_TRUE(transcript.has_value()) << "could not run as an unprivileged user";
     EXPECT_EQ(*transcript, "-1 error: Failed to write file " + file + "\nreason: Permission denied");
     EXPECT_EQ(TempTree::ReadFile(file), page);
     fs::permissions(m_tree.root(), fs::perms::owner_all);
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"p.htm"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"p.htm"});
 #endif
 }
 
@@ -225,7 +225,9 @@ TEST_F(PageFile, rewriteKeepsPermissions)
     const std::string file = write("p.php", kAnchor + "x");
     ::chmod(file.c_str(), 0640);
     ASSERT_EQ(ProcessPageFile(file, m_reporter), 1);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 #endif
@@ -259,19 +261,22 @@ TEST_P(PageFileAttributes, surviveTheRewrite)
     ASSERT_TRUE(::SetFileAttributesW(TempTree::Long(file).c_str(), c.attributes));
     EXPECT_EQ(ProcessPageFile(file, m_reporter), 1) << m_reporter.transcript();
     EXPECT_NE(TempTree::ReadFile(file).find(kHandlers), std::string::npos);
-    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    EXPECT_EQ(::GetFileAttributesW(TempTree::Long(file).c_str()) & kept, c.attributes | FILE_ATTRIBUTE_ARCHIVE);
-    EXPECT_EQ(m_tree.names(), c.hardLinked ? (std::vector<std::string>{"p.htm", "q.htm"})
-                                           : std::vector<std::string>{"p.htm"});
+    const DWORD kept
+        = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(::GetFileAttributesW(TempTree::Long(file).c_str()) & kept,
+              c.attributes | FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(m_tree.names(),
+              c.hardLinked ? (std::vector<std::string> {"p.htm", "q.htm"})
+                           : std::vector<std::string> {"p.htm"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PageFileAttributes,
-    ::testing::Values(AttributeCase{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
-                      AttributeCase{"system", FILE_ATTRIBUTE_SYSTEM, false},
-                      AttributeCase{"hiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
-                      AttributeCase{"archiveCleared", 0, false},
-                      AttributeCase{"hiddenHardLinked", FILE_ATTRIBUTE_HIDDEN, true}),
+    ::testing::Values(AttributeCase {"hidden", FILE_ATTRIBUTE_HIDDEN, false},
+                      AttributeCase {"system", FILE_ATTRIBUTE_SYSTEM, false},
+                      AttributeCase {"hiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+                      AttributeCase {"archiveCleared", 0, false},
+                      AttributeCase {"hiddenHardLinked", FILE_ATTRIBUTE_HIDDEN, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The read-only attribute is the no-write case, for the dry run as for the real one.
@@ -279,11 +284,12 @@ TEST_F(PageFile, readOnlyAttributeIsReportedByADryRunToo)
 {
     const std::string page = kAnchor + "text";
     const std::string file = write("ro.htm", page);
-    ASSERT_TRUE(::SetFileAttributesW(TempTree::Long(file).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(TempTree::Long(file).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     PageFileOptions options;
     options.dryRun = true;
     EXPECT_EQ(ProcessPageFile(file, m_reporter, options), -1);
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + file});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string> {"Failed to write file " + file});
     EXPECT_EQ(Reason(), "Permission denied");
     EXPECT_EQ(TempTree::ReadFile(file), page);
 }
@@ -303,7 +309,7 @@ TEST_F(PageFile, linkIsWrittenThroughAndStaysALink)
     EXPECT_TRUE(fs::is_symlink(link));
 #endif
     EXPECT_NE(TempTree::ReadFile(target).find(kHandlers), std::string::npos);
-    EXPECT_EQ(m_tree.names(), (std::vector<std::string>{"link.htm", "real"}));
+    EXPECT_EQ(m_tree.names(), (std::vector<std::string> {"link.htm", "real"}));
 }
 
 TEST_F(PageFile, dryRunCountsButDoesNotWrite)
@@ -323,14 +329,14 @@ TEST_F(PageFile, writeWholeFileCreatesAndReplaces)
     EXPECT_EQ(TempTree::ReadFile(file), "first");
     ASSERT_TRUE(WriteWholeFile(file, Bytes("se\0cond"), m_reporter));
     EXPECT_EQ(TempTree::ReadFile(file), Bytes("se\0cond"));
-    EXPECT_EQ(m_tree.names(), std::vector<std::string>{"new.html"});
+    EXPECT_EQ(m_tree.names(), std::vector<std::string> {"new.html"});
 }
 
 TEST_F(PageFile, writeWholeFileIntoFolderFails)
 {
     fs::create_directory(path("dir.htm"));
     EXPECT_FALSE(WriteWholeFile(path("dir.htm"), "x", m_reporter));
-    EXPECT_EQ(m_reporter.errors(), std::vector<std::string>{"Failed to write file " + path("dir.htm")});
+    EXPECT_EQ(m_reporter.errors(), std::vector<std::string> {"Failed to write file " + path("dir.htm")});
     EXPECT_EQ(Reason(), "Is a directory");
     EXPECT_TRUE(fs::is_directory(path("dir.htm")));
 }

@@ -219,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::uintmax_t LinkCount(const std::string& path)
 {
 #ifdef _WIN32
-    const HANDLE file = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+    const HANDLE file = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION info {};
     const bool known = ::GetFileInformationByHandle(file, &info);
     ::CloseHandle(file);
@@ -301,10 +301,8 @@ std::string NameOf(std::size_t bytes, const std::string& filler = "n")
 std::vector<LongNameCase> LongNameCases()
 {
     std::vector<LongNameCase> cases = {
-        {"bytes242", NameOf(242), false},
-        {"bytes248", NameOf(248), false},
-        {"bytes255", NameOf(255), false},
-        {"bytes242HardLinked", NameOf(242), true},
+        {"bytes242", NameOf(242), false},          {"bytes248", NameOf(248), false},
+        {"bytes255", NameOf(255), false},          {"bytes242HardLinked", NameOf(242), true},
         {"bytes255HardLinked", NameOf(255), true},
     };
 #ifdef _WIN32

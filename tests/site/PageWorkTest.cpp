@@ -46,13 +46,15 @@ struct Stamp
 #ifdef _WIN32
 Stamp StampOf(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
+    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION info {};
     EXPECT_TRUE(::GetFileInformationByHandle(handle, &info)) << path;
     ::CloseHandle(handle);
-    const std::uint64_t ticks = (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-    return {(std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow, static_cast<std::int64_t>(ticks / 10000000)};
+    const std::uint64_t ticks
+        = (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return {(std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            static_cast<std::int64_t>(ticks / 10000000)};
 }
 
 // The last write time put back to 2001.
@@ -60,8 +62,8 @@ void MakeOld(const std::string& path)
 {
     const std::uint64_t ticks = 12622780800ull * 10000000; // 2001-01-01 in the system's time
     const FILETIME old {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
+    const HANDLE handle = ::CreateFileW(TempTree::Long(path).c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
     EXPECT_TRUE(::SetFileTime(handle, nullptr, &old, &old));
     ::CloseHandle(handle);
@@ -69,7 +71,9 @@ void MakeOld(const std::string& path)
 #else
 Stamp StampOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
 }
@@ -100,7 +104,8 @@ TEST(SiteRunWork, PagesWithNothingToRewriteAreNeverWritten)
     ASSERT_TRUE(result.completed);
     EXPECT_EQ(result.pagesChanged, 2);
 
-    for (const auto& [page, before] : {std::pair{"plain.htm", plainBefore}, std::pair{"sub/plain.php", subPlainBefore}}) {
+    for (const auto& [page, before] :
+         {std::pair {"plain.htm", plainBefore}, std::pair {"sub/plain.php", subPlainBefore}}) {
         const Stamp after = StampOf(tree.path(page));
         EXPECT_EQ(after.file, before.file) << page;
         EXPECT_EQ(after.modified, before.modified) << page;
@@ -151,8 +156,8 @@ TEST(SiteRunWork, EveryPageIsOpenedOnce)
 struct MemoryCase
 {
     const char* name;
-    std::string line;  // repeated to make the page
-    double pageShare;  // allowed peak growth: this many times the page...
+    std::string line; // repeated to make the page
+    double pageShare; // allowed peak growth: this many times the page...
     double resultShare; // ...plus this many times the rewritten page
 };
 
@@ -211,11 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, PageMemory,
     ::testing::Values(
         // Ordinary density: an affiliate link every few hundred bytes; at most three pages.
-        MemoryCase {"typical",
-                    "<p>Our pick this week: <a href=\"http://shop.example/t?id=7\">the garden hose</a>, "
-                    "sturdy and cheap, with <a href=\"/reviews/hose.html\">our review</a> and more words "
-                    "about gardens, hoses, water and summer afternoons.</p>\n<!-- c --><script>s()</script>\n",
-                    3.0, 0.0},
+        MemoryCase {
+            "typical",
+            "<p>Our pick this week: <a href=\"http://shop.example/t?id=7\">the garden hose</a>, "
+            "sturdy and cheap, with <a href=\"/reviews/hose.html\">our review</a> and more words "
+            "about gardens, hoses, water and summer afternoons.</p>\n<!-- c --><script>s()</script>\n",
+            3.0, 0.0},
         // Nothing but links: the result alone is over twice the page; page plus result
         // plus a little for the list of rewrites.
         MemoryCase {"linksOnly", "<a href=\"http://shop.example/t?id=7\">x</a>\n", 1.0, 1.15}),

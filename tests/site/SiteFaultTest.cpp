@@ -1,19 +1,18 @@
 // Whole-site runs while the site changes under them, or the run is killed: every page ends
 // up complete (old or new), the failure is reported once and the run stops there.
 
+#include "site/PageFile.h"
+#include "site/Update.h"
 #include "support/AffiliatePage.h"
 #include "support/RecordingReporter.h"
 #include "support/TempTree.h"
-#include "site/PageFile.h"
-#include "site/Update.h"
-
-#include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <ctime>
+#include <gtest/gtest.h>
 #include <thread>
 
 #ifdef _WIN32
@@ -92,34 +91,36 @@ TEST_P(SiteChangesMidRun, stopsAtTheChangedPageWithItsMessage)
         EXPECT_EQ(entry.path().filename().string().find(".lvtmp"), std::string::npos) << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SiteChangesMidRun,
-    ::testing::Values(
-        MidRunCase{"pageMadeReadOnly",
-                   [](const TempTree& t) { t.permissions("b.htm", fs::perms::owner_read | fs::perms::group_read); },
-                   "Failed to write file {b}"},
-        MidRunCase{"pageDeleted", [](const TempTree& t) { fs::remove(t.path("b.htm")); },
-                   "Unable to read file: {b}"},
-        MidRunCase{"pageReplacedByFolder",
-                   [](const TempTree& t) {
-                       fs::remove(t.path("b.htm"));
-                       t.folder("b.htm");
-                   },
-                   "Unable to read file: {b}"},
-        MidRunCase{"pageReplacedByLinkToFolder",
-                   [](const TempTree& t) {
-                       fs::remove(t.path("b.htm"));
-                       t.folder("real");
-                       t.symlink("real", "b.htm");
-                   },
-                   "Unable to read file: {b}", nullptr, true},
-        MidRunCase{"pageReplacedByFifo",
-                   [](const TempTree& t) {
-                       fs::remove(t.path("b.htm"));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiteChangesMidRun,
+    ::testing::Values(MidRunCase {"pageMadeReadOnly",
+                                  [](const TempTree& t) {
+                                      t.permissions("b.htm", fs::perms::owner_read | fs::perms::group_read);
+                                  },
+                                  "Failed to write file {b}"},
+                      MidRunCase {"pageDeleted", [](const TempTree& t) { fs::remove(t.path("b.htm")); },
+                                  "Unable to read file: {b}"},
+                      MidRunCase {"pageReplacedByFolder",
+                                  [](const TempTree& t) {
+                                      fs::remove(t.path("b.htm"));
+                                      t.folder("b.htm");
+                                  },
+                                  "Unable to read file: {b}"},
+                      MidRunCase {"pageReplacedByLinkToFolder",
+                                  [](const TempTree& t) {
+                                      fs::remove(t.path("b.htm"));
+                                      t.folder("real");
+                                      t.symlink("real", "b.htm");
+                                  },
+                                  "Unable to read file: {b}", nullptr, true},
+                      MidRunCase {"pageReplacedByFifo",
+                                  [](const TempTree& t) {
+                                      fs::remove(t.path("b.htm"));
 #ifndef _WIN32
-                       ::mkfifo(t.path("b.htm").c_str(), 0644);
+                                      ::mkfifo(t.path("b.htm").c_str(), 0644);
 #endif
-                   },
-                   "Unable to read file: {b}", "FIFOs in the file system are POSIX's"}),
+                                  },
+                                  "Unable to read file: {b}", "FIFOs in the file system are POSIX's"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteChangesMidRunLink, pageReplacedByLinkToPageIsProcessedThroughIt)
@@ -252,8 +253,8 @@ TEST_P(PageChangedByAnotherProgram, isReportedAndKeepsTheOtherVersion)
 FILETIME LastWriteTime(const std::string& file)
 {
     FILETIME written {};
-    const HANDLE handle = ::CreateFileW(TempTree::Long(file).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
+    const HANDLE handle = ::CreateFileW(TempTree::Long(file).c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(handle, INVALID_HANDLE_VALUE) << file;
     EXPECT_TRUE(::GetFileTime(handle, nullptr, nullptr, &written));
     ::CloseHandle(handle);
@@ -273,57 +274,65 @@ void SetLastWriteTime(const std::string& file, const FILETIME& written)
 // made now gets a change time of its own even where the clock advances in coarse steps.
 void WaitForClockPast(const std::string& file)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     for (int i = 0; i < 1000; ++i) {
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+        if (now.tv_sec > st.st_ctim.tv_sec
+            || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
             return;
         ::usleep(1000);
     }
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Table, PageChangedByAnotherProgram,
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageChangedByAnotherProgram,
     ::testing::Values(
         // Same size, and the modification time put back, as `touch -r` or `rsync --inplace -t` do.
-        ChangeCase{"editedInPlaceKeepingSizeAndTime",
-                   [](const std::string& file) {
+        ChangeCase {"editedInPlaceKeepingSizeAndTime",
+                    [](const std::string& file) {
 #ifdef _WIN32
-                       // The change time moves on with the write and again with the time put
-                       // back; the system keeps it in steps of its clock's tick at most.
-                       const FILETIME written = LastWriteTime(file);
-                       ::Sleep(20);
-                       {
-                           std::fstream page(TempTree::Fs(file), std::ios::binary | std::ios::in | std::ios::out);
-                           page.seekp(0);
-                           page << "<P>";
-                       }
-                       SetLastWriteTime(file, written);
+                        // The change time moves on with the write and again with the time put
+                        // back; the system keeps it in steps of its clock's tick at most.
+                        const FILETIME written = LastWriteTime(file);
+                        ::Sleep(20);
+                        {
+                            std::fstream page(TempTree::Fs(file),
+                                              std::ios::binary | std::ios::in | std::ios::out);
+                            page.seekp(0);
+                            page << "<P>";
+                        }
+                        SetLastWriteTime(file, written);
 #else
-                       struct stat st {};
-                       ASSERT_EQ(::stat(file.c_str(), &st), 0);
-                       WaitForClockPast(file);
-                       {
-                           std::fstream page(file, std::ios::binary | std::ios::in | std::ios::out);
-                           page.seekp(0);
-                           page << "<P>";
-                       }
-                       const timespec times[2] = {st.st_atim, st.st_mtim};
-                       ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+                        struct stat st
+                        {
+                        };
+                        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+                        WaitForClockPast(file);
+                        {
+                            std::fstream page(file, std::ios::binary | std::ios::in | std::ios::out);
+                            page.seekp(0);
+                            page << "<P>";
+                        }
+                        const timespec times[2] = {st.st_atim, st.st_mtim};
+                        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 #endif
-                   }},
-        ChangeCase{"editedInPlace",
-                   [](const std::string& file) {
-                       std::ofstream(file, std::ios::binary | std::ios::app) << "<p>added by an editor</p>\n";
-                   }},
-        ChangeCase{"replacedByRename",
-                   [](const std::string& file) {
-                       std::ofstream(file + ".new", std::ios::binary) << "<p>saved by an editor</p>\n";
-                       fs::rename(file + ".new", file);
-                   }},
-        ChangeCase{"deleted", [](const std::string& file) { fs::remove(file); }}),
+                    }},
+        ChangeCase {"editedInPlace",
+                    [](const std::string& file) {
+                        std::ofstream(file, std::ios::binary | std::ios::app)
+                            << "<p>added by an editor</p>\n";
+                    }},
+        ChangeCase {"replacedByRename",
+                    [](const std::string& file) {
+                        std::ofstream(file + ".new", std::ios::binary) << "<p>saved by an editor</p>\n";
+                        fs::rename(file + ".new", file);
+                    }},
+        ChangeCase {"deleted", [](const std::string& file) { fs::remove(file); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,13 +8,12 @@
 #include "support/Unprivileged.h"
 #endif
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -53,7 +52,7 @@ std::vector<std::string> Listed(const SiteFileList& list)
 class TreeLister : public FolderLister
 {
 public:
-    void Start(const std::string&) override {}
+    void Start(const std::string&) override { }
     int List(const std::string& relative, std::vector<FoundItem>& items) override
     {
         const auto found = folders.find(relative);
@@ -67,7 +66,7 @@ public:
     bool Exists(const std::string& relative) override { return existing.count(relative) > 0; }
 
     std::map<std::string, std::vector<FoundItem>> folders; // by path below the root, "" for it
-    std::set<std::string> existing;                        // what Exists finds
+    std::set<std::string> existing; // what Exists finds
     std::function<void(std::vector<FoundItem>&)> order;
 };
 
@@ -90,9 +89,9 @@ void MakeExampleSite(const TempTree& tree)
         tree.file(file, "x");
 }
 
-const std::vector<std::string> kExampleListed = {"_private", "a_b.htm",    "ab.htm",  "about.htm",
-                                                 "img/",     "img/logo.gif", "index.html", "Sub/",
-                                                 "sub.htm",  "Sub/page.php", "Zeta.htm"};
+const std::vector<std::string> kExampleListed
+    = {"_private",   "a_b.htm", "ab.htm",  "about.htm",    "img/",    "img/logo.gif",
+       "index.html", "Sub/",    "sub.htm", "Sub/page.php", "Zeta.htm"};
 
 TEST(SiteFileList, NewListIsEmpty)
 {
@@ -120,14 +119,17 @@ TEST(SiteFileList, AnyDeliveryOrderGivesTheSameList)
     std::mt19937 random(20240611);
     for (int round = 0; round < 50; ++round) {
         auto lister = std::make_unique<TreeLister>();
-        lister->folders[""] = {
-            {"_private", FoundKind::File}, {"a_b.htm", FoundKind::File},    {"ab.htm", FoundKind::File},
-            {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},     {"index.html", FoundKind::File},
-            {"sub.htm", FoundKind::File},  {"Sub", FoundKind::Folder},      {"Zeta.htm", FoundKind::File},
-            {".", FoundKind::Folder},      {"..", FoundKind::Folder}};
-        lister->folders["img"] = {{"logo.gif", FoundKind::File}, {".", FoundKind::Folder}, {"..", FoundKind::Folder}};
-        lister->folders["Sub"] = {{"..", FoundKind::Folder}, {"page.php", FoundKind::File}, {".", FoundKind::Folder}};
-        lister->order = [&](std::vector<FoundItem>& items) { std::shuffle(items.begin(), items.end(), random); };
+        lister->folders[""]
+            = {{"_private", FoundKind::File},  {"a_b.htm", FoundKind::File}, {"ab.htm", FoundKind::File},
+               {"about.htm", FoundKind::File}, {"img", FoundKind::Folder},   {"index.html", FoundKind::File},
+               {"sub.htm", FoundKind::File},   {"Sub", FoundKind::Folder},   {"Zeta.htm", FoundKind::File},
+               {".", FoundKind::Folder},       {"..", FoundKind::Folder}};
+        lister->folders["img"]
+            = {{"logo.gif", FoundKind::File}, {".", FoundKind::Folder}, {"..", FoundKind::Folder}};
+        lister->folders["Sub"]
+            = {{"..", FoundKind::Folder}, {"page.php", FoundKind::File}, {".", FoundKind::Folder}};
+        lister->order
+            = [&](std::vector<FoundItem>& items) { std::shuffle(items.begin(), items.end(), random); };
         RecordingReporter reporter;
         SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
         ASSERT_TRUE(list.ScanSite("/site/index.html")) << reporter.transcript();
@@ -161,29 +163,28 @@ TEST_P(EntryOrder, SortsTheFirstBeforeTheSecond)
     EXPECT_FALSE(SiteEntryLess(after, before));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SiteEntryLess, EntryOrder,
-    ::testing::Values(OrderCase{"UnderscoreBeforeLetters", "_private", "a"},
-                      OrderCase{"LetterCaseIgnored", "about.htm", "Index.html"},
-                      OrderCase{"UpperCaseAfterUnderscore", "a_b", "aB"},
-                      OrderCase{"DotBeforeSeparator", "sub.htm", "Sub/page.php"},
-                      OrderCase{"SeparatorBeforeLetters", "img/logo.gif", "index.html"},
-                      OrderCase{"SeparatorAfterDigitsAndUpperCase", "a9", "a/b"},
-                      OrderCase{"PrefixFirst", "Sub", "sub.htm"},
-                      OrderCase{"BytesUnsigned", "zeta", "\xC3\xA9t\xC3\xA9"},
-                      // Names that differ only in case can both exist on a case-sensitive file
-                      // system; their raw bytes then fix the order.
-                      OrderCase{"CaseOnlyDifferenceByRawBytes", "Index.htm", "index.htm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SiteEntryLess, EntryOrder,
+                         ::testing::Values(OrderCase {"UnderscoreBeforeLetters", "_private", "a"},
+                                           OrderCase {"LetterCaseIgnored", "about.htm", "Index.html"},
+                                           OrderCase {"UpperCaseAfterUnderscore", "a_b", "aB"},
+                                           OrderCase {"DotBeforeSeparator", "sub.htm", "Sub/page.php"},
+                                           OrderCase {"SeparatorBeforeLetters", "img/logo.gif", "index.html"},
+                                           OrderCase {"SeparatorAfterDigitsAndUpperCase", "a9", "a/b"},
+                                           OrderCase {"PrefixFirst", "Sub", "sub.htm"},
+                                           OrderCase {"BytesUnsigned", "zeta", "\xC3\xA9t\xC3\xA9"},
+                                           // Names that differ only in case can both exist on a
+                                           // case-sensitive file system; their raw bytes then fix the order.
+                                           OrderCase {"CaseOnlyDifferenceByRawBytes", "Index.htm",
+                                                      "index.htm"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The example list as a Windows user sees it, backslashes as written. Any other byte than
 // the separator is compared as it is, so the order is the same everywhere.
 TEST(SiteEntryLess, SortsTheExampleListWithBackslashesFromAnyOrder)
 {
-    const std::vector<std::string> sorted = {"_private", "a_b.htm",       "ab.htm",
-                                             "about.htm", "img",           "img\\logo.gif",
-                                             "index.html", "Sub",          "sub.htm",
-                                             "Sub\\page.php", "Zeta.htm"};
+    const std::vector<std::string> sorted
+        = {"_private",   "a_b.htm", "ab.htm",  "about.htm",     "img",     "img\\logo.gif",
+           "index.html", "Sub",     "sub.htm", "Sub\\page.php", "Zeta.htm"};
     std::vector<std::string> paths = sorted;
     std::mt19937 random(20240612);
     for (int round = 0; round < 20; ++round) {
@@ -196,7 +197,7 @@ TEST(SiteEntryLess, SortsTheExampleListWithBackslashesFromAnyOrder)
 struct SkipCase
 {
     const char* name;
-    std::vector<std::string> files;   // relative paths of files to create
+    std::vector<std::string> files; // relative paths of files to create
     std::vector<std::string> folders; // relative paths of empty folders to create
     std::vector<std::string> listed;
 };
@@ -235,24 +236,35 @@ TEST_P(SkipRules, LeaveOutTheRightItems)
 INSTANTIATE_TEST_SUITE_P(
     AddFoundEntry, SkipRules,
     ::testing::Values(
-        SkipCase{"IgnoredFileAnyCase",
-                 {"ZIUWGUYWVRGSAD.DAT", "sub/ziuwguywvrgsad.dat", "sub/zIuWgUyWvRgSaD.dAt", "sub/page.htm"},
-                 {},
-                 {"sub/", "sub/page.htm"}},
-        SkipCase{"IgnoredFolderWithContents", {"Ziuwguywvrgsad.dat/page.htm", "a/ZIUWGUYWVRGSAD.DAT/x.htm"}, {},
-                 {"a/"}},
-        SkipCase{"SimilarNamesKept", {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}, {},
-                 {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}},
-        SkipCase{"FolderHoldingItsOwnNameAsFile", {"images/images", "images/page.htm", "other/page.htm"}, {},
-                 {"other/", "other/page.htm"}},
-        SkipCase{"FolderHoldingItsOwnNameAsFolder", {"images/page.htm"}, {"images/images"}, {}},
+        SkipCase {"IgnoredFileAnyCase",
+                  {"ZIUWGUYWVRGSAD.DAT", "sub/ziuwguywvrgsad.dat", "sub/zIuWgUyWvRgSaD.dAt", "sub/page.htm"},
+                  {},
+                  {"sub/", "sub/page.htm"}},
+        SkipCase {"IgnoredFolderWithContents",
+                  {"Ziuwguywvrgsad.dat/page.htm", "a/ZIUWGUYWVRGSAD.DAT/x.htm"},
+                  {},
+                  {"a/"}},
+        SkipCase {"SimilarNamesKept",
+                  {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"},
+                  {},
+                  {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}},
+        SkipCase {"FolderHoldingItsOwnNameAsFile",
+                  {"images/images", "images/page.htm", "other/page.htm"},
+                  {},
+                  {"other/", "other/page.htm"}},
+        SkipCase {"FolderHoldingItsOwnNameAsFolder", {"images/page.htm"}, {"images/images"}, {}},
         // The test path is built on the site root: a/b goes because b/b exists at the root,
         // although a/b/b does not.
-        SkipCase{"FolderTestUsesTheSiteRoot", {"a/b/page.htm", "a/c/page.htm", "b/b"}, {},
-                 {"a/", "a/c/", "a/c/page.htm"}},
+        SkipCase {"FolderTestUsesTheSiteRoot",
+                  {"a/b/page.htm", "a/c/page.htm", "b/b"},
+                  {},
+                  {"a/", "a/c/", "a/c/page.htm"}},
         // ... and a/b/b stays although it exists, because b/b does not.
-        SkipCase{"FolderTestIgnoresTheSearchedFolder", {"a/b/b/page.htm"}, {}, {"a/", "a/b/", "a/b/b/", "a/b/b/page.htm"}},
-        SkipCase{"EmptyFolderListed", {}, {"empty"}, {"empty/"}}),
+        SkipCase {"FolderTestIgnoresTheSearchedFolder",
+                  {"a/b/b/page.htm"},
+                  {},
+                  {"a/", "a/b/", "a/b/b/", "a/b/b/page.htm"}},
+        SkipCase {"EmptyFolderListed", {}, {"empty"}, {"empty/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteFileList, ListsLinksToFilesOnly)
@@ -272,15 +284,15 @@ TEST(SiteFileList, ListsLinksToFilesOnly)
     SiteFileList list(reporter);
 
     ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"index.htm", "linked.htm", "real/", "real/page.htm"}));
+    EXPECT_EQ(Listed(list), (std::vector<std::string> {"index.htm", "linked.htm", "real/", "real/page.htm"}));
 #endif
 }
 
 TEST(SiteFileList, KeepsLongRelativePathsWhole)
 {
     TempTree tree;
-    const std::string relative =
-        std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(120, 'c') + ".htm";
+    const std::string relative
+        = std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(120, 'c') + ".htm";
     tree.file(relative, "x");
     RecordingReporter reporter;
     SiteFileList list(reporter);
@@ -297,7 +309,8 @@ TEST(SiteFileList, KeepsLongRelativePathsWhole)
 TEST(SiteFileList, DriveRootSiteGivesRelativePathsWithoutLeadingBackslash)
 {
     auto lister = std::make_unique<TreeLister>();
-    lister->folders[""] = {{"Zeta.htm", FoundKind::File}, {"index.htm", FoundKind::File}, {"sub", FoundKind::Folder}};
+    lister->folders[""]
+        = {{"Zeta.htm", FoundKind::File}, {"index.htm", FoundKind::File}, {"sub", FoundKind::Folder}};
     lister->folders["sub"] = {{"page.php", FoundKind::File}};
     RecordingReporter reporter;
     SiteFileList list(reporter, kMaxSiteEntries, std::move(lister));
@@ -307,7 +320,7 @@ TEST(SiteFileList, DriveRootSiteGivesRelativePathsWithoutLeadingBackslash)
     std::vector<std::string> relative;
     for (const SiteFileEntry& entry : list.entries())
         relative.push_back(entry.relativePath);
-    EXPECT_EQ(relative, (std::vector<std::string>{"index.htm", "sub", "sub\\page.php", "Zeta.htm"}));
+    EXPECT_EQ(relative, (std::vector<std::string> {"index.htm", "sub", "sub\\page.php", "Zeta.htm"}));
 }
 
 // Names in the system's code page, one of them a character that UTF-8 would take for the
@@ -324,8 +337,9 @@ TEST(SiteFileList, NamesInTheSystemCodePageComeBackAsTheyWere)
     SiteFileList list(reporter);
 
     ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"broken-\xC3(.htm", "caf\xE9.htm", "\xC9t\xE9/",
-                                                      "\xC9t\xE9/d\xE9j\xE0.php"}));
+    EXPECT_EQ(Listed(list),
+              (std::vector<std::string> {"broken-\xC3(.htm", "caf\xE9.htm", "\xC9t\xE9/",
+                                         "\xC9t\xE9/d\xE9j\xE0.php"}));
     for (const SiteFileEntry& entry : list.entries())
         EXPECT_TRUE(tree.exists(entry.relativePath)) << entry.relativePath;
 }
@@ -343,7 +357,7 @@ TEST(SiteFileList, ScanningAgainStartsFromAnEmptyList)
 
     ASSERT_TRUE(list.ScanSite(first.path("a.htm")));
     ASSERT_TRUE(list.ScanSite(second.path("c.htm")));
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"c.htm"}));
+    EXPECT_EQ(Listed(list), (std::vector<std::string> {"c.htm"}));
     EXPECT_EQ(list.siteRoot(), second.root() + kSeparator);
 }
 
@@ -372,7 +386,7 @@ TEST(SiteFileList, BareFileNameListsTheCurrentFolder)
 
     ASSERT_TRUE(scanned) << reporter.transcript();
     EXPECT_EQ(list.siteRoot(), "");
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"index.htm", "sub/", "sub/page.htm"}));
+    EXPECT_EQ(Listed(list), (std::vector<std::string> {"index.htm", "sub/", "sub/page.htm"}));
 }
 
 TEST(SiteFileList, MissingSiteFolderFails)
@@ -421,8 +435,8 @@ TEST_P(LockedSubfolder, FailsTheWholeScan)
         RecordingReporter reporter;
         SiteFileList list(reporter);
         const bool scanned = list.ScanSite(tree.path("index.htm"));
-        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript() + "reason: "
-            + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
+        return std::string(scanned ? "true\n" : "false\n") + reporter.transcript()
+            + "reason: " + (reporter.failures.empty() ? std::string() : reporter.failures[0].reason);
     });
 
     ASSERT_TRUE(outcome.has_value()) << "the child could not drop its privileges";
@@ -432,11 +446,12 @@ TEST_P(LockedSubfolder, FailsTheWholeScan)
 
 INSTANTIATE_TEST_SUITE_P(
     ScanSite, LockedSubfolder,
-    ::testing::Values(LockedCase{"Unreadable", std::filesystem::perms::none, "Permission denied"},
-                      LockedCase{"ReadableNotSearchable",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                                     | std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                 "Permission denied"}),
+    ::testing::Values(LockedCase {"Unreadable", std::filesystem::perms::none, "Permission denied"},
+                      LockedCase {"ReadableNotSearchable",
+                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                                      | std::filesystem::perms::group_read
+                                      | std::filesystem::perms::others_read,
+                                  "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Folders deeper than the system's path length limit are listed like any others.
@@ -521,7 +536,8 @@ TEST(SiteFileList, IgnoredItemsPassAFullList)
 
         EXPECT_EQ(list.ScanSite("/site/index.htm"), !oneMore) << reporter.transcript();
         EXPECT_EQ(list.count(), kMaxSiteEntries);
-        EXPECT_EQ(reporter.transcript(), oneMore ? "error: " + TooManyFiles() + "\n" : "") << "one more: " << oneMore;
+        EXPECT_EQ(reporter.transcript(), oneMore ? "error: " + TooManyFiles() + "\n" : "")
+            << "one more: " << oneMore;
     }
 }
 

@@ -77,20 +77,25 @@ TEST_P(UpdateSummaries, ReportTheTotals)
 
 INSTANTIATE_TEST_SUITE_P(
     RunUpdateCore, UpdateSummaries,
-    ::testing::Values(SummaryCase{"SingleNone", false, {0}, "No updates made"},
-                      SummaryCase{"SingleOne", false, {1}, "1 update made"},
-                      SummaryCase{"SingleSeven", false, {7}, "7 updates made"},
-                      SummaryCase{"SiteOnePageNone", true, {0}, "1 web page checked\n\nNo updates made"},
-                      SummaryCase{"SiteTwelvePagesOne", true, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-                                  "12 web pages checked\n\n1 update made"},
-                      SummaryCase{"SiteTwelvePagesThirty", true, {3, 2, 0, 5, 1, 4, 0, 2, 3, 6, 0, 4},
-                                  "12 web pages checked\n\n30 updates made"},
-                      // Updates count anchors, not pages.
-                      SummaryCase{"SiteThreePagesTwoEach", true, {2, 2, 2}, "3 web pages checked\n\n6 updates made"},
-                      // A dry run counts as the real run would, and says so.
-                      SummaryCase{"DryNone", false, {0}, "No updates would be made", true},
-                      SummaryCase{"DryOne", false, {1}, "1 update would be made", true},
-                      SummaryCase{"DrySiteMany", true, {12}, "1 web page checked\n\n12 updates would be made", true}),
+    ::testing::Values(
+        SummaryCase {"SingleNone", false, {0}, "No updates made"},
+        SummaryCase {"SingleOne", false, {1}, "1 update made"},
+        SummaryCase {"SingleSeven", false, {7}, "7 updates made"},
+        SummaryCase {"SiteOnePageNone", true, {0}, "1 web page checked\n\nNo updates made"},
+        SummaryCase {"SiteTwelvePagesOne",
+                     true,
+                     {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+                     "12 web pages checked\n\n1 update made"},
+        SummaryCase {"SiteTwelvePagesThirty",
+                     true,
+                     {3, 2, 0, 5, 1, 4, 0, 2, 3, 6, 0, 4},
+                     "12 web pages checked\n\n30 updates made"},
+        // Updates count anchors, not pages.
+        SummaryCase {"SiteThreePagesTwoEach", true, {2, 2, 2}, "3 web pages checked\n\n6 updates made"},
+        // A dry run counts as the real run would, and says so.
+        SummaryCase {"DryNone", false, {0}, "No updates would be made", true},
+        SummaryCase {"DryOne", false, {1}, "1 update would be made", true},
+        SummaryCase {"DrySiteMany", true, {12}, "1 web page checked\n\n12 updates would be made", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunUpdateCore, WholeSiteRewritesEveryPageOnceAndOnlyOnce)
@@ -116,7 +121,7 @@ TEST(RunUpdateCore, WholeSitePicksPagesByExactExtension)
 {
     TempTree tree;
     const std::vector<std::string> pages = {"INDEX.HTM", "page.Html", "shop.PHP", "sub/deep.htm"};
-    const std::vector<std::string> others = {"start.txt",  "page.shtml", "page.php3",     "page.htm~",
+    const std::vector<std::string> others = {"start.txt",          "page.shtml", "page.php3",  "page.htm~",
                                              "old.htm/readme.txt", "my.htm.bak", "noextension"};
     for (const std::string& page : pages)
         tree.file(page, Page(1));
@@ -131,8 +136,9 @@ TEST(RunUpdateCore, WholeSitePicksPagesByExactExtension)
     const UpdateResult result = RunUpdateCore(tree.path("start.txt"), true, reporter, options);
 
     EXPECT_EQ(reporter.transcript(), "information: 4 web pages checked\n\n4 updates made\n");
-    EXPECT_EQ(done, (std::vector<std::string>{tree.path("INDEX.HTM"), tree.path("page.Html"),
-                                              tree.path("shop.PHP"), tree.path("sub/deep.htm")}));
+    EXPECT_EQ(done,
+              (std::vector<std::string> {tree.path("INDEX.HTM"), tree.path("page.Html"),
+                                         tree.path("shop.PHP"), tree.path("sub/deep.htm")}));
     EXPECT_EQ(result.pagesChanged, 4);
     for (const std::string& other : others)
         EXPECT_EQ(tree.read(other), Page(1)) << other << " was changed";
@@ -247,8 +253,9 @@ TEST(RunUpdateCore, DryRunWritesNothingAndSaysWhatWouldChange)
 
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(reporter.transcript(), "information: 3 web pages checked\n\n3 updates would be made\n");
-    EXPECT_EQ(done, (std::vector<std::pair<std::string, int>>{
-                        {tree.path("a.htm"), 2}, {tree.path("b.htm"), 0}, {tree.path("c.php"), 1}}));
+    EXPECT_EQ(done,
+              (std::vector<std::pair<std::string, int>> {
+                  {tree.path("a.htm"), 2}, {tree.path("b.htm"), 0}, {tree.path("c.php"), 1}}));
     EXPECT_EQ(result.pagesChanged, 2);
     EXPECT_EQ(tree.read("a.htm"), Page(2));
     EXPECT_EQ(tree.read("c.php"), Page(1));
@@ -267,7 +274,7 @@ TEST(RunUpdateCore, ReportsProgressPageByPage)
     options.progress = [&](int done, int total) { steps.emplace_back(done, total); };
 
     ASSERT_TRUE(RunUpdateCore(tree.path("a.htm"), true, reporter, options).completed);
-    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>> {{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 // Several names that lead to one file: the file is checked once, under the first name in
@@ -276,8 +283,8 @@ struct SameFileCase
 {
     const char* name;
     std::function<void(const TempTree&)> make; // the site, besides index.htm
-    std::vector<std::string> skipped;           // names passed over, in order
-    bool symbolicLinks = true;                  // the site holds symbolic links
+    std::vector<std::string> skipped; // names passed over, in order
+    bool symbolicLinks = true; // the site holds symbolic links
 };
 
 void PrintTo(const SameFileCase& row, std::ostream* os)
@@ -310,8 +317,9 @@ TEST_P(SameFileUnderSeveralNames, IsCheckedAndCountedOnce)
         const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter, options);
 
         EXPECT_TRUE(result.completed);
-        EXPECT_EQ(reporter.transcript(), std::string("information: 2 web pages checked\n\n")
-                                             + (dryRun ? "2 updates would be made\n" : "2 updates made\n"));
+        EXPECT_EQ(reporter.transcript(),
+                  std::string("information: 2 web pages checked\n\n")
+                      + (dryRun ? "2 updates would be made\n" : "2 updates made\n"));
         std::vector<std::string> expected;
         for (const std::string& name : c.skipped)
             expected.push_back(tree.path(name));
@@ -321,35 +329,36 @@ TEST_P(SameFileUnderSeveralNames, IsCheckedAndCountedOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     RunUpdateCore, SameFileUnderSeveralNames,
-    ::testing::Values(SameFileCase{"LinkAfterItsTarget",
-                                   [](const TempTree& t) {
-                                       t.file("a.htm", Page(2));
-                                       t.symlink("a.htm", "b.htm");
-                                   },
-                                   {"b.htm"}},
-                      SameFileCase{"LinkBeforeItsTarget",
-                                   [](const TempTree& t) {
-                                       t.file("sub/z.htm", Page(2));
-                                       t.symlink("sub/z.htm", "a.htm");
-                                   },
-                                   {"sub/z.htm"}},
-                      SameFileCase{"HardLinks",
-                                   [](const TempTree& t) {
-                                       t.file("a.htm", Page(2));
-                                       std::filesystem::create_hard_link(t.path("a.htm"), t.path("b.php"));
-                                       t.folder("c");
-                                       std::filesystem::create_hard_link(t.path("a.htm"), t.path("c/d.html"));
-                                   },
-                                   {"b.php", "c/d.html"},
-                                   false},
-                      SameFileCase{"LinkToLinkAndHardLink",
-                                   [](const TempTree& t) {
-                                       t.file("m.htm", Page(2));
-                                       std::filesystem::create_hard_link(t.path("m.htm"), t.path("a.htm"));
-                                       t.symlink("a.htm", "b.htm");
-                                       t.symlink("b.htm", "z.htm");
-                                   },
-                                   {"b.htm", "m.htm", "z.htm"}}),
+    ::testing::Values(SameFileCase {"LinkAfterItsTarget",
+                                    [](const TempTree& t) {
+                                        t.file("a.htm", Page(2));
+                                        t.symlink("a.htm", "b.htm");
+                                    },
+                                    {"b.htm"}},
+                      SameFileCase {"LinkBeforeItsTarget",
+                                    [](const TempTree& t) {
+                                        t.file("sub/z.htm", Page(2));
+                                        t.symlink("sub/z.htm", "a.htm");
+                                    },
+                                    {"sub/z.htm"}},
+                      SameFileCase {"HardLinks",
+                                    [](const TempTree& t) {
+                                        t.file("a.htm", Page(2));
+                                        std::filesystem::create_hard_link(t.path("a.htm"), t.path("b.php"));
+                                        t.folder("c");
+                                        std::filesystem::create_hard_link(t.path("a.htm"),
+                                                                          t.path("c/d.html"));
+                                    },
+                                    {"b.php", "c/d.html"},
+                                    false},
+                      SameFileCase {"LinkToLinkAndHardLink",
+                                    [](const TempTree& t) {
+                                        t.file("m.htm", Page(2));
+                                        std::filesystem::create_hard_link(t.path("m.htm"), t.path("a.htm"));
+                                        t.symlink("a.htm", "b.htm");
+                                        t.symlink("b.htm", "z.htm");
+                                    },
+                                    {"b.htm", "m.htm", "z.htm"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the real run would find out before writing, the dry run reports in the same words
@@ -399,7 +408,8 @@ TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
 #ifdef _WIN32
         const std::optional<std::string> outcome = run();
 #else
-        const auto outcome = c.unprivileged ? testing::RunWithoutPrivileges("", run) : std::optional<std::string>(run());
+        const auto outcome
+            = c.unprivileged ? testing::RunWithoutPrivileges("", run) : std::optional<std::string>(run());
 #endif
         ASSERT_TRUE(outcome.has_value()) << "could not run as an unprivileged user";
         // The same for both runs, in their own trees.
@@ -412,7 +422,8 @@ TEST_P(DryRunFindsWhatBlocksTheRealRun, WithTheSameMessage)
         EXPECT_EQ(tree.read("sub/c.htm"), Page(1));
     }
     EXPECT_EQ(transcripts[0], transcripts[1]);
-    EXPECT_EQ(transcripts[1], "ended\nerror: Failed to write file {site}/sub/b.htm\nreason: Permission denied\n");
+    EXPECT_EQ(transcripts[1],
+              "ended\nerror: Failed to write file {site}/sub/b.htm\nreason: Permission denied\n");
 }
 
 // The folder "sub" and its pages belong to "nobody" where the run is unprivileged, so
@@ -431,36 +442,40 @@ void GiveToNobody(const TempTree& tree)
 
 INSTANTIATE_TEST_SUITE_P(
     RunUpdateCore, DryRunFindsWhatBlocksTheRealRun,
-    ::testing::Values(BlockedCase{"PageWithoutOwnerWriteBit",
-                                  [](const TempTree& t) {
-                                      t.permissions("sub/b.htm", std::filesystem::perms::owner_read
-                                                                     | std::filesystem::perms::group_read);
-                                  },
-                                  false},
-                      BlockedCase{"PageOfAnotherUser",
-                                  [](const TempTree& t) {
-                                      GiveToNobody(t);
+    ::testing::Values(BlockedCase {"PageWithoutOwnerWriteBit",
+                                   [](const TempTree& t) {
+                                       t.permissions("sub/b.htm",
+                                                     std::filesystem::perms::owner_read
+                                                         | std::filesystem::perms::group_read);
+                                   },
+                                   false},
+                      BlockedCase {"PageOfAnotherUser",
+                                   [](const TempTree& t) {
+                                       GiveToNobody(t);
 #ifndef _WIN32
-                                      ASSERT_EQ(::lchown(t.path("sub/b.htm").c_str(), 0, 0), 0);
+                                       ASSERT_EQ(::lchown(t.path("sub/b.htm").c_str(), 0, 0), 0);
 #endif
-                                  },
-                                  true},
-                      BlockedCase{"ReadOnlyFolder",
-                                  [](const TempTree& t) {
-                                      GiveToNobody(t);
-                                      t.permissions("sub", std::filesystem::perms::owner_read
-                                                               | std::filesystem::perms::owner_exec);
-                                  },
-                                  true},
+                                   },
+                                   true},
+                      BlockedCase {"ReadOnlyFolder",
+                                   [](const TempTree& t) {
+                                       GiveToNobody(t);
+                                       t.permissions("sub",
+                                                     std::filesystem::perms::owner_read
+                                                         | std::filesystem::perms::owner_exec);
+                                   },
+                                   true},
                       // Rewritten in its own file, but its copy cannot be made beside it.
-                      BlockedCase{"HardLinkedPageInReadOnlyFolder",
-                                  [](const TempTree& t) {
-                                      std::filesystem::create_hard_link(t.path("sub/b.htm"), t.path("b-link.txt"));
-                                      GiveToNobody(t);
-                                      t.permissions("sub", std::filesystem::perms::owner_read
-                                                               | std::filesystem::perms::owner_exec);
-                                  },
-                                  true}),
+                      BlockedCase {"HardLinkedPageInReadOnlyFolder",
+                                   [](const TempTree& t) {
+                                       std::filesystem::create_hard_link(t.path("sub/b.htm"),
+                                                                         t.path("b-link.txt"));
+                                       GiveToNobody(t);
+                                       t.permissions("sub",
+                                                     std::filesystem::perms::owner_read
+                                                         | std::filesystem::perms::owner_exec);
+                                   },
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -21,8 +21,7 @@ inline ChildResult WaitForChild(pid_t child)
 {
     ChildResult result;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
+    while (::waitpid(child, &status, 0) < 0) { }
     if (WIFEXITED(status)) {
         result.exited = true;
         result.exitCode = WEXITSTATUS(status);

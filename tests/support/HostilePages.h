@@ -91,7 +91,8 @@ inline std::vector<HostilePage> BuildHostilePages()
         {"allCommentStarts", commentStarts, commentStarts, 0},
         // No "-->" anywhere: a comment never closed does not count.
         {"commentStartsNeverClosed", commentStarts + anchor, commentStarts + masked, 1},
-        {"commentStartsClosedAfterAnchor", commentStarts + anchor + " -->", commentStarts + anchor + " -->", 0},
+        {"commentStartsClosedAfterAnchor", commentStarts + anchor + " -->", commentStarts + anchor + " -->",
+         0},
         {"allScriptStarts", scriptStarts, scriptStarts, 0},
         // The nearest script start before the anchor is closed after it.
         {"nestedScriptsClosedAfterAnchor", scriptStarts + anchor + "</script>",
@@ -101,8 +102,8 @@ inline std::vector<HostilePage> BuildHostilePages()
         // A script never closed does not count.
         {"nestedScriptsNeverClosed", scriptStarts + anchor, scriptStarts + masked, 1},
         // Every script closed before the anchor.
-        {"nestedScriptsClosedBeforeAnchor", openScripts + closeScripts + anchor, openScripts + closeScripts + masked,
-         1},
+        {"nestedScriptsClosedBeforeAnchor", openScripts + closeScripts + anchor,
+         openScripts + closeScripts + masked, 1},
         {"allQueryAnchors", queryPage, queryMasked, static_cast<int>(queryTags) - 1},
 
         // Script ends of every form a browser takes, in a row, each after the anchor; the

@@ -54,7 +54,9 @@ public:
     {
         std::string text;
         for (const Message& message : messages) {
-            text += message.kind == Kind::Error ? "error: " : message.kind == Kind::Information ? "information: " : "question: ";
+            text += message.kind == Kind::Error     ? "error: "
+                : message.kind == Kind::Information ? "information: "
+                                                    : "question: ";
             text += message.text;
             text += '\n';
         }

@@ -62,8 +62,8 @@ public:
         std::error_code ec;
         // Give back access that a test took away, or the removal would stop at that folder.
         fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(m_root, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(m_root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_directory(ec) && !it->is_symlink(ec))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
@@ -74,7 +74,10 @@ public:
     TempTree& operator=(const TempTree&) = delete;
 
     // The tree's folder, without a trailing separator.
-    const std::string& root() const { return m_root; }
+    const std::string& root() const
+    {
+        return m_root;
+    }
 
     // The full native path of a relative path ("" gives the root itself).
     std::string path(const std::string& relative) const
@@ -121,9 +124,10 @@ public:
         const std::string resolved = absolute ? native : link.substr(0, link.rfind('\\') + 1) + native;
         const DWORD kind = ::GetFileAttributesW(Wide(resolved).c_str());
         const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-            | (kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-        if (!::CreateSymbolicLinkW(Long(link).c_str(), Wide(native).c_str(), flags)
-            || !exists(relative))
+            | (kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY)
+                   ? SYMBOLIC_LINK_FLAG_DIRECTORY
+                   : 0);
+        if (!::CreateSymbolicLinkW(Long(link).c_str(), Wide(native).c_str(), flags) || !exists(relative))
             throw std::runtime_error("cannot make the link " + path(relative));
 #else
         std::filesystem::create_symlink(target, path(relative));
@@ -151,7 +155,10 @@ public:
 #endif
     }
 
-    std::string read(const std::string& relative) const { return ReadFile(path(relative)); }
+    std::string read(const std::string& relative) const
+    {
+        return ReadFile(path(relative));
+    }
 
     // The bytes of a file named by its full path.
     static std::string ReadFile(const std::string& fullPath)
@@ -203,15 +210,19 @@ public:
         const DWORD attributes = ::GetFileAttributesW(full.c_str());
         const bool readOnly = (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
         if (attributes == INVALID_FILE_ATTRIBUTES
-            || !::SetFileAttributesW(full.c_str(), readOnly ? attributes | FILE_ATTRIBUTE_READONLY
-                                                            : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+            || !::SetFileAttributesW(full.c_str(),
+                                     readOnly ? attributes | FILE_ATTRIBUTE_READONLY
+                                              : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
             throw std::runtime_error("cannot change " + path(relative));
 #else
         std::filesystem::permissions(path(relative), perms);
 #endif
     }
 
-    static char Separator() { return static_cast<char>(std::filesystem::path::preferred_separator); }
+    static char Separator()
+    {
+        return static_cast<char>(std::filesystem::path::preferred_separator);
+    }
 
     // "/" replaced by the platform's separator.
     static std::string Native(std::string relative)
@@ -238,16 +249,17 @@ public:
     static std::wstring Wide(const std::string& text)
     {
         std::wstring wide(text.size(), L'\0');
-        const int got = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                              static_cast<int>(wide.size()));
+        const int got = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                              wide.data(), static_cast<int>(wide.size()));
         wide.resize(static_cast<std::size_t>(std::max(got, 0)));
         return wide;
     }
     static std::string Narrow(const std::wstring& text)
     {
         std::string narrow(text.size() * 2, '\0');
-        const int got = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                              narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr);
+        const int got
+            = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                    narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr);
         narrow.resize(static_cast<std::size_t>(std::max(got, 0)));
         return narrow;
     }

@@ -6,14 +6,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <string>
-#include <system_error>
-
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
+#include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace linkveil::testing {
@@ -77,8 +76,7 @@ inline std::optional<std::string> RunWithoutPrivileges(const std::string& tree,
     }
     close(channel[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return text;
