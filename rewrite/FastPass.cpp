@@ -389,6 +389,7 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
     const char* t = text.data();
     const std::size_t n = text.size();
     std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
+    std::size_t anchorsBefore = 0; // the anchor starts before it
     std::size_t tagFrom = 0; // one past the last ">" looked at
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
@@ -408,12 +409,15 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
                     if (before)
                         closes.push_back(x - 2);
                 }
-                // The handlers hold no "<" or ">": the tag's "<!--" are those since the last
-                // ">" before this one.
-                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2)
+                // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since
+                // the last ">" before this one. Only an anchor's tag got them from the pass,
+                // and its "<a" came before the "<!--" (else it lay in that comment).
+                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
+                    && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
                     held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
             }
             opensBefore = opens.size();
+            anchorsBefore = anchors.size();
             tagFrom = k + 1;
             return;
         }
