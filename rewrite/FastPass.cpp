@@ -37,9 +37,9 @@
 //   more (its attributes, as browsers read them) and the text back from its "<a" to the
 //   nearest "<" or ">", which for consecutive anchors never overlaps.
 // - A tag with "--" right before the handlers had a "-->" there until the pass rewrote it.
-//   That "-->" mattered only to comments opened inside the tag (one opened before it would
-//   have held the tag itself): they ended there, so a script start or end in the tag lay
-//   inside one, and one after it did not. Until the scan is past such a tag, a comment
+//   That "-->" mattered only to comments opened inside the tag after its "<a" (one opened
+//   before would have held the anchor itself): they ended there, so a script start or end
+//   in the tag lay inside one, and one after it did not. Until the scan is past such a tag, a comment
 //   opened inside it ends at its "--" ("held"); once past it, it reads as the page does, as
 //   it did for the pass once it had rewritten the tag: the script test goes back to the
 //   starts and ends inside that tag (once per tag, over those inside it).
