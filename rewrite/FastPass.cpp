@@ -37,9 +37,9 @@
 //   more (its attributes, as browsers read them) and the text back from its "<a" to the
 //   nearest "<" or ">", which for consecutive anchors never overlaps.
 // - A tag with "--" right before the handlers had a "-->" there until the pass rewrote it.
-//   That "-->" mattered only to comments opened inside the tag (one opened before it would
-//   have held the tag itself): they ended there, so a script start or end in the tag lay
-//   inside one, and one after it did not. Until the scan is past such a tag, a comment
+//   That "-->" mattered only to comments opened inside the tag after its "<a" (one opened
+//   before would have held the anchor itself): they ended there, so a script start or end
+//   in the tag lay inside one, and one after it did not. Until the scan is past such a tag, a comment
 //   opened inside it ends at its "--" ("held"); once past it, it reads as the page does, as
 //   it did for the pass once it had rewritten the tag: the script test goes back to the
 //   starts and ends inside that tag (once per tag, over those inside it).
@@ -387,6 +387,7 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
     const char* t = text.data();
     const std::size_t n = text.size();
     std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
+    std::size_t anchorsBefore = 0; // the anchor starts before it
     std::size_t tagFrom = 0; // one past the last ">" looked at
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
@@ -406,12 +407,15 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
                     if (before)
                         closes.push_back(x - 2);
                 }
-                // The handlers hold no "<" or ">": the tag's "<!--" are those since the last
-                // ">" before this one.
-                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2)
+                // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since
+                // the last ">" before this one. Only an anchor's tag got them from the pass,
+                // and its "<a" came before the "<!--" (else it lay in that comment).
+                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
+                    && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
                     held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
             }
             opensBefore = opens.size();
+            anchorsBefore = anchors.size();
             tagFrom = k + 1;
             return;
         }

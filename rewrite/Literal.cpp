@@ -345,6 +345,18 @@ std::size_t HandlersEndingAt(std::string_view page, std::size_t k)
     }
 }
 
+// Whether an anchor start ("<a" and a separator) begins in from..to. Only an anchor's tag
+// got the handlers from the pass, and its "<a" came before a "<!--" in it (else it lay in
+// that comment).
+bool HoldsAnchorStart(std::string_view page, std::size_t from, std::size_t to)
+{
+    for (std::size_t k = from; k + 2 < to; ++k) {
+        if (page[k] == '<' && (page[k + 1] == 'a' || page[k + 1] == 'A') && IsSeparator(page[k + 2]))
+            return true;
+    }
+    return false;
+}
+
 // With the modes on, the comments the anchor at s reads script ends in besides those of the
 // page: a tag from s on that ends with the handlers, with "--" right before them, had a
 // "-->" there before they went in, which the pass saw until it rewrote that tag; a "<!--"
@@ -357,8 +369,9 @@ std::vector<std::pair<std::size_t, std::size_t>> HeldComments(std::string_view p
         if (h == npos || page[h - 1] != '-' || page[h - 2] != '-')
             continue;
         const std::size_t tagEnd = page.rfind('>', h - 1);
-        const std::size_t open = page.find("<!--", tagEnd == npos ? 0 : tagEnd + 1);
-        if (open < h - 2)
+        const std::size_t tagFrom = tagEnd == npos ? 0 : tagEnd + 1;
+        const std::size_t open = page.find("<!--", tagFrom);
+        if (open < h - 2 && HoldsAnchorStart(page, tagFrom, open))
             held.emplace_back(open, h - 2);
     }
     return held;

@@ -216,6 +216,12 @@ const ModeCase kCases[] = {
     {"sponsoredOwnTagEndClosedCommentBeforeScriptStart", kSponsored,
      "<script><a href=p?<!--><script--></ScRiPt>",
      "<script><a href=p?<!--" + kRelAdded + MaskedEnd("p") + "<script--></ScRiPt>", 1},
+    // Only an anchor's tag got the handlers from the pass: others hold no "-->".
+    {"redirectHandlersAfterCommentOpenOutsideAnchor", kRedirect,
+     "<script<a href=\"" + kShop + "\"><!--" + MaskedEnd("") + "</script -->",
+     "<script<a href=\"" + kShop + "\"" + MaskedEnd("http://shop.example") + "<!--" + MaskedEnd("")
+         + "</script -->",
+     1},
     // Only a comment opened inside such a tag counts, and only until the scan is past it:
     // handlers right after a "<!--" do not hide a script end before them ...
     {"shortHandlersRightAfterCommentOpen", kShort,
