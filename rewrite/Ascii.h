@@ -1,6 +1,6 @@
 #pragma once
-// ASCII letter case, as the engine and the site layer both compare names and markup: only
-// A-Z and a-z, so bytes of multibyte (UTF-8) text are never altered.
+// ASCII letter case and hexadecimal digits, as the engine and the site layer both compare names and markup:
+// only A-Z and a-z, so bytes of multibyte (UTF-8) text are never altered.
 
 #include <string>
 #include <string_view>
@@ -29,6 +29,18 @@ inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// The value of a hexadecimal digit (either case), or -1 for any other byte.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace linkveil

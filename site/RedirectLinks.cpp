@@ -1,5 +1,6 @@
 #include "site/RedirectLinks.h"
 
+#include "rewrite/Ascii.h"
 #include "site/Messages.h"
 #include "site/PageFile.h"
 #include "site/Paths.h"
@@ -18,17 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr RulesFile kRulesFiles[2] = {RulesFile::Redirects, RulesFile::Htaccess};
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One path segment of a relative URL with its %XX escapes decoded; nothing for a broken escape.
 std::optional<std::string> DecodeSegment(std::string_view segment)
 {
@@ -38,8 +28,8 @@ std::optional<std::string> DecodeSegment(std::string_view segment)
             out += segment[at];
             continue;
         }
-        const int high = at + 1 < segment.size() ? HexValue(segment[at + 1]) : -1;
-        const int low = at + 2 < segment.size() ? HexValue(segment[at + 2]) : -1;
+        const int high = at + 1 < segment.size() ? HexDigitValue(segment[at + 1]) : -1;
+        const int low = at + 2 < segment.size() ? HexDigitValue(segment[at + 2]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);

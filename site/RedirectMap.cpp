@@ -1,5 +1,6 @@
 #include "site/RedirectMap.h"
 
+#include "rewrite/Ascii.h"
 #include "site/RedirectText.h"
 #include "site/Sha256.h"
 
@@ -10,17 +11,6 @@ namespace {
 constexpr char kHeader[]
     = "# Linkveil redirect pages: one line per page, its file name, a tab, and the address it leads to as "
       "written in the page (\\\\ \\t \\n \\r \\xHH for backslash, tab, line breaks and control bytes)\n";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -103,8 +93,8 @@ std::optional<std::string> UnescapeMapField(std::string_view field)
             out += '\r';
             break;
         case 'x': {
-            const int high = at + 1 < field.size() ? HexValue(field[at + 1]) : -1;
-            const int low = at + 2 < field.size() ? HexValue(field[at + 2]) : -1;
+            const int high = at + 1 < field.size() ? HexDigitValue(field[at + 1]) : -1;
+            const int low = at + 2 < field.size() ? HexDigitValue(field[at + 2]) : -1;
             if (high < 0 || low < 0)
                 return std::nullopt;
             out += static_cast<char>(high * 16 + low);
