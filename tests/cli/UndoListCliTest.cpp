@@ -44,17 +44,6 @@ void MakeSite(const TempTree& tree)
     tree.file("sub/page.htm", kSub);
 }
 
-std::map<std::string, std::string> Snapshot(const TempTree& tree)
-{
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
-        const std::string relative = fs::relative(entry.path(), tree.root()).generic_string();
-        files[relative] = entry.is_directory() ? std::string("/") : TempTree::ReadFile(entry.path().string());
-    }
-    return files;
-}
-
 std::string Fill(std::string text, const TempTree& tree)
 {
     const std::string shop = RedirectFileName(kShop);
@@ -138,7 +127,7 @@ TEST_P(CliUndo, PrintsAndLeavesWhatItShould)
     const UndoCase& c = GetParam();
     TempTree tree;
     MakeSite(tree);
-    const auto original = Snapshot(tree);
+    const auto original = tree.snapshot();
     if (!c.setUp.empty()) {
         std::vector<std::string> setUp;
         for (const std::string& argument : c.setUp)
@@ -146,7 +135,7 @@ TEST_P(CliUndo, PrintsAndLeavesWhatItShould)
         const CliRun first = RunCli(setUp);
         ASSERT_EQ(first.exitCode, 0) << first.err;
     }
-    const auto processed = Snapshot(tree);
+    const auto processed = tree.snapshot();
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
         arguments.push_back(Fill(argument, tree));
@@ -157,13 +146,13 @@ TEST_P(CliUndo, PrintsAndLeavesWhatItShould)
     EXPECT_EQ(run.out, Fill(c.out, tree));
     EXPECT_EQ(run.err, Fill(c.err, tree));
     if (c.after == "original") {
-        EXPECT_EQ(Snapshot(tree), original);
+        EXPECT_EQ(tree.snapshot(), original);
     } else if (c.after == "processed") {
-        EXPECT_EQ(Snapshot(tree), processed);
+        EXPECT_EQ(tree.snapshot(), processed);
     } else {
         auto expected = processed;
         expected["index.htm"] = original.at("index.htm");
-        EXPECT_EQ(Snapshot(tree), expected);
+        EXPECT_EQ(tree.snapshot(), expected);
     }
 }
 
@@ -325,7 +314,7 @@ TEST_P(CliList, PrintsEveryLinkAndWritesNothing)
             setUp.push_back(Fill(argument, tree));
         ASSERT_EQ(RunCli(setUp).exitCode, 0);
     }
-    const auto before = Snapshot(tree);
+    const auto before = tree.snapshot();
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
         arguments.push_back(Fill(argument, tree));
@@ -333,7 +322,7 @@ TEST_P(CliList, PrintsEveryLinkAndWritesNothing)
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, FillListing(c.out, tree));
     EXPECT_EQ(run.err, Fill(c.err, tree));
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
 }
 
 const std::string kTsvHeader = "page\tline\tstate\tshort\tfull\n";

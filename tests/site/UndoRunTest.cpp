@@ -41,18 +41,6 @@ void MakeSite(const TempTree& tree)
     tree.file("notes.txt", "<a href=\"https://x.example/?a=1\">not a page</a>\n");
 }
 
-// Every file and folder below the root with its bytes ("/" for a folder), to compare trees.
-std::map<std::string, std::string> Snapshot(const TempTree& tree)
-{
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
-        const std::string relative = fs::relative(entry.path(), tree.root()).generic_string();
-        files[relative] = entry.is_directory() ? std::string("/") : TempTree::ReadFile(entry.path().string());
-    }
-    return files;
-}
-
 struct Modes
 {
     const char* name;
@@ -103,11 +91,11 @@ TEST_P(UndoRun, SiteComesBackByteForByteAndStaysSo)
     MakeSite(tree);
     tree.file("_redirects", kRedirectsOwn);
     tree.file(".htaccess", kHtaccessOwn);
-    const auto original = Snapshot(tree);
+    const auto original = tree.snapshot();
     RecordingReporter reporter;
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, Processing(modes)).completed)
         << reporter.transcript();
-    const auto processed = Snapshot(tree);
+    const auto processed = tree.snapshot();
     ASSERT_NE(processed, original);
     const int made = RunUpdateCore(tree.path("index.htm"), true, reporter, Processing(modes)).updatesMade;
     EXPECT_EQ(made, 0) << "a second run changes nothing";
@@ -119,7 +107,7 @@ TEST_P(UndoRun, SiteComesBackByteForByteAndStaysSo)
     dryOptions.fileRemoved
         = [&](const std::string& path, const char* what) { removedDry.push_back(path + " " + what); };
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, dry, dryOptions).completed) << dry.transcript();
-    EXPECT_EQ(Snapshot(tree), processed);
+    EXPECT_EQ(tree.snapshot(), processed);
 
     RecordingReporter undo;
     std::vector<std::string> removed;
@@ -128,7 +116,7 @@ TEST_P(UndoRun, SiteComesBackByteForByteAndStaysSo)
         = [&](const std::string& path, const char* what) { removed.push_back(path + " " + what); };
     const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, undo, undoOptions);
     ASSERT_TRUE(result.completed) << undo.transcript();
-    EXPECT_EQ(Snapshot(tree), original);
+    EXPECT_EQ(tree.snapshot(), original);
     EXPECT_EQ(removedDry, removed);
     EXPECT_EQ(dry.transcript(),
               "information: 3 web pages checked\n\n" + std::to_string(result.updatesMade)
@@ -141,7 +129,7 @@ TEST_P(UndoRun, SiteComesBackByteForByteAndStaysSo)
     RecordingReporter again;
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, again, Undoing(modes)).completed);
     EXPECT_EQ(again.transcript(), "information: 3 web pages checked\n\nNo links restored\n");
-    EXPECT_EQ(Snapshot(tree), original);
+    EXPECT_EQ(tree.snapshot(), original);
 }
 
 TEST_P(UndoRun, OnePageComesBackAndTheRedirectFilesStay)
@@ -151,14 +139,14 @@ TEST_P(UndoRun, OnePageComesBackAndTheRedirectFilesStay)
     MakeSite(tree);
     RecordingReporter reporter;
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, Processing(modes)).completed);
-    auto expected = Snapshot(tree);
+    auto expected = tree.snapshot();
     expected["index.htm"] = kIndex;
 
     RecordingReporter undo;
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), false, undo, Undoing(modes)).completed)
         << undo.transcript();
     EXPECT_EQ(undo.transcript(), "information: 4 links restored\n");
-    EXPECT_EQ(Snapshot(tree), expected);
+    EXPECT_EQ(tree.snapshot(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UndoRun, ::testing::ValuesIn(kModes),
@@ -204,7 +192,7 @@ TEST(UndoRunCleaning, WithoutTheMapRedirectLinksAreLeftAlone)
     options.redirectFolder = "go";
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed);
     std::filesystem::remove(tree.path(std::string("go/") + kRedirectMapName));
-    const auto before = Snapshot(tree);
+    const auto before = tree.snapshot();
 
     RecordingReporter undo;
     std::vector<std::string> leftAlone;
@@ -220,7 +208,7 @@ TEST(UndoRunCleaning, WithoutTheMapRedirectLinksAreLeftAlone)
     EXPECT_EQ(leftAlone, (std::vector<std::string> {"line 2", "line 3", "line 4"}));
     auto expected = before;
     expected.erase("index.htm");
-    auto after = Snapshot(tree);
+    auto after = tree.snapshot();
     after.erase("index.htm");
     EXPECT_EQ(after, expected);
 }
@@ -302,13 +290,13 @@ TEST(ListSite, GivesEveryLinkOfEveryPageAndWritesNothing)
     options.redirectFolder = "go";
     options.shortLinks = true;
     ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed);
-    const auto before = Snapshot(tree);
+    const auto before = tree.snapshot();
 
     RecordingReporter listReporter;
     const SiteListing listing = ListSite(tree.path("index.htm"), true, listReporter);
     ASSERT_TRUE(listing.completed) << listReporter.transcript();
     EXPECT_EQ(listReporter.transcript(), "");
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(tree.snapshot(), before);
     std::vector<std::string> rows;
     for (const PageAnchors& page : listing.pages) {
         for (const AnchorRecord& anchor : page.anchors) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -167,6 +168,18 @@ public:
         if (!in)
             throw std::runtime_error("cannot read " + fullPath);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Every file and folder below the root with its bytes ("/" for a folder), to compare trees.
+    std::map<std::string, std::string> snapshot() const
+    {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root)) {
+            const std::string relative = fs::relative(entry.path(), m_root).generic_string();
+            files[relative] = entry.is_directory() ? std::string("/") : ReadFile(entry.path().string());
+        }
+        return files;
     }
 
     // The names in a folder of the tree, sorted: shows any file left behind.
