@@ -3,10 +3,11 @@
 // the rules look at, which reaches deep marker interplay far sooner), whether the page is
 // a PHP page (bit 1), and the link modes (bits 2-4: short links, sponsored, redirect links
 // through a fixed stand-in for the site layer). With any mode on, the modes' rules must
-// hold too: the page processed before without modes gives the same bytes, and a second
-// run changes nothing. And on every page that holds nothing the pass might have written,
-// the round trip holds in the same modes: undo gives the page back byte for byte, and
-// processing it again gives the same bytes.
+// hold too: a second run changes nothing, and (unless the page already holds the
+// handlers' text after "--") the page processed before without modes gives the same bytes
+// and a run without modes changes nothing on the result. And on every page that holds
+// nothing the pass might have written, the round trip holds in the same modes: undo gives
+// the page back byte for byte, and processing it again gives the same bytes.
 
 #include "../rewrite/AdversarialPages.h"
 #include "../support/ModeSets.h"
@@ -71,12 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (literalAfterCount != afterCount || literalAfter != masked)
         Differ("engines differ on the page processed before without modes", options, literalAfterCount,
                afterCount, page.size());
-    if (masked != actual)
+    if (masked != actual && !linkveil::testing::HoldsHandlersAfterDashes(page))
         Differ("processed before without modes, the page differs", options, afterCount, actualCount,
                page.size());
     std::string again = actual;
     if (const int count = linkveil::LinkMaskPass(again, options); count != 0 || again != actual)
         Differ("a second run changed the page", options, 0, count, page.size());
+    if (linkveil::testing::HoldsHandlersAfterDashes(page))
+        return 0;
     if (const int count = linkveil::LinkMaskPass(again, linkveil::PassOptions {options.php});
         count != 0 || again != actual)
         Differ("a run without modes changed the page", options, 0, count, page.size());

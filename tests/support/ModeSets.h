@@ -3,6 +3,7 @@
 // the site layer's redirect callback that gives every kind of answer. Shared by the case
 // tables, the differential test and the fuzz target.
 
+#include "rewrite/InsertedText.h"
 #include "rewrite/LinkMask.h"
 
 #include <cstdint>
@@ -75,6 +76,17 @@ inline PassOptions OptionsFor(const ModeSet& modes, bool php,
     if (modes.redirect)
         options.redirect = redirect;
     return options;
+}
+
+// Whether the page already holds the handlers' text right after "--". The pass writes that
+// only into a tag that ended with "-->", so the modes read such "--" as the end of a comment
+// that the earlier run saw, and the pass without modes does not. Written there by hand, the
+// two readings can differ on what they take earlier in the page, and the page cannot tell
+// which it was: the rules that tie the modes to a run without them (same bytes after such a
+// run, none changed by one after) are not claimed for such pages; every other rule is.
+inline bool HoldsHandlersAfterDashes(std::string_view page)
+{
+    return page.find("--" + std::string(kInsertedBefore)) != std::string_view::npos;
 }
 
 } // namespace linkveil::testing
