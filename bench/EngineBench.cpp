@@ -174,6 +174,13 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(("list-" + std::string(forms[f]) + "/" + name).c_str(),
                                              [&text, size](benchmark::State& s) { RunList(s, text, size); })
                     ->Unit(benchmark::kMicrosecond);
+                // The default pass once more over the processed page: it reads the same bytes
+                // as undo and the list, and finds nothing left to rewrite.
+                benchmark::RegisterBenchmark(("again-" + std::string(forms[f]) + "/" + name).c_str(),
+                                             [&text](benchmark::State& s) {
+                                                 RunEngine(s, text, &linkveil::LinkMaskPass);
+                                             })
+                    ->Unit(benchmark::kMicrosecond);
             }
             benchmark::RegisterBenchmark(("list-plain/" + name).c_str(), [&page, size](benchmark::State& s) {
                 RunList(s, page, size);
