@@ -5,6 +5,7 @@
 # Usage: status_bubble_test.sh [--context-menu] <linkveil-cli> <folder for the screenshots>
 #            <chromium|firefox> <name> <expected hover address> <same|different>
 #            [linkveil-cli options...]
+# An expected hover address without "://" is relative to the page (a redirect page beside it).
 # "same": the bubble must look exactly as it does over the unprocessed link; "different": not.
 # --context-menu: the browser's context menu is opened over the link with a real right click
 # and dismissed with Escape first, so the hover address is the one shown after it.
@@ -45,8 +46,9 @@ node - "$work/report.json" "$hover" "$bubble" "${#menu[@]}" <<'JS' || fail "see 
 const [file, hover, bubble, menu] = process.argv.slice(2);
 const report = JSON.parse(require('fs').readFileSync(file, 'utf8'));
 const problems = [];
-if (report.hover !== hover)
-    problems.push(`the hovered link's address is ${report.hover}, expected ${hover}`);
+const expected = hover.includes('://') ? hover : new URL(hover, report.page).href;
+if (report.hover !== expected)
+    problems.push(`the hovered link's address is ${report.hover}, expected ${expected}`);
 if (!report.other?.bubbleAppeared)
     problems.push('no bubble appeared over the unprocessed link');
 if (report.sameBubble !== (bubble === 'same'))
