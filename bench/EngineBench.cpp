@@ -176,10 +176,9 @@ int main(int argc, char** argv)
                     ->Unit(benchmark::kMicrosecond);
                 // The default pass once more over the processed page: it reads the same bytes
                 // as undo and the list, and finds nothing left to rewrite.
-                benchmark::RegisterBenchmark(("again-" + std::string(forms[f]) + "/" + name).c_str(),
-                                             [&text](benchmark::State& s) {
-                                                 RunEngine(s, text, &linkveil::LinkMaskPass);
-                                             })
+                benchmark::RegisterBenchmark(
+                    ("again-" + std::string(forms[f]) + "/" + name).c_str(),
+                    [&text](benchmark::State& s) { RunEngine(s, text, &linkveil::LinkMaskPass); })
                     ->Unit(benchmark::kMicrosecond);
             }
             benchmark::RegisterBenchmark(("list-plain/" + name).c_str(), [&page, size](benchmark::State& s) {
