@@ -10,12 +10,10 @@
 #include "site/Reporter.h"
 #include "site/WriteGuard.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +26,6 @@ namespace {
 using messages::kReadFailed;
 
 using page::Content;
-using page::kFirstPiece;
 using page::kMaxPageSize;
 using page::Notify;
 using page::Skipped;
@@ -99,36 +96,21 @@ std::string OpenForReading(OpenPage& page)
 std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
 {
     const struct stat& st = page.status;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPageSize)
-        return messages::kPageTooLarge;
-    try {
-        // Read to the end rather than to the size seen at open, so a page that grows
-        // meanwhile is never taken cut.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t have = 0;
+    // A read cut short by a signal is tried again.
+    const auto readSome = [&](char* into, std::size_t room, std::size_t& got) {
         for (;;) {
-            if (have == bytes.size()) {
-                if (bytes.size() > kMaxPageSize)
-                    return messages::kPageTooLarge;
-                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(page.fd.get(), into, room);
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return std::string();
             }
-            const ssize_t got = ::read(page.fd.get(), &bytes[have], bytes.size() - have);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (errno != EINTR)
                 return Reason(errno);
-            }
-            if (got == 0)
-                break;
-            have += static_cast<std::size_t>(got);
         }
-        if (have > kMaxPageSize)
-            return messages::kPageTooLarge;
-        bytes.resize(have);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(bytes);
-        return messages::kOutOfMemory;
-    }
+    };
+    const std::string reason = page::ReadToEnd(static_cast<std::uint64_t>(st.st_size), bytes, readSome);
+    if (!reason.empty())
+        return reason;
     // Written to while we read: what we hold may be half old, half new.
     struct stat after
     {
@@ -326,16 +308,10 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     guard.RestoreOnStop(target.get(), backup.get(), st.st_size, folder, copy.c_str());
     Notify(options, WriteStep::BackupMade, path);
 
-    const std::size_t first = std::min(content.text.size(), kFirstPiece);
-    bool ok = posix::WriteAll(target.get(), content.text.data(), first, 0);
-    if (ok && first < content.size())
-        Notify(options, WriteStep::PartWritten, path);
-    ok = ok
-        && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
-                           static_cast<off_t>(first));
-    ok = ok
-        && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
-                           static_cast<off_t>(content.text.size()));
+    const auto writeAt = [&](const char* data, std::size_t size, std::uint64_t at) {
+        return posix::WriteAll(target.get(), data, size, static_cast<off_t>(at));
+    };
+    bool ok = page::WriteOver(content, options, path, writeAt);
     if (ok && static_cast<off_t>(content.size()) < st.st_size)
         ok = ::ftruncate(target.get(), static_cast<off_t>(content.size())) == 0;
     ok = ok && ::fsync(target.get()) == 0;

@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cwchar>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace linkveil {
@@ -26,7 +25,6 @@ namespace {
 using messages::kReadFailed;
 
 using page::Content;
-using page::kFirstPiece;
 using page::kMaxPageSize;
 using page::Notify;
 using page::Skipped;
@@ -91,35 +89,18 @@ std::string OpenForReading(OpenPage& page)
 // Reads the open page whole. "" or the reason it failed.
 std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
 {
-    // Refused as soon as the size is known, before a byte is read.
-    if (page.facts.size > kMaxPageSize)
-        return messages::kPageTooLarge;
-    try {
-        // Read to the end rather than to the size seen at open, so a page that grows
-        // meanwhile is never taken cut; the system may give less than asked for.
-        bytes.resize(static_cast<std::size_t>(page.facts.size) + 1);
-        std::size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) {
-                if (bytes.size() > kMaxPageSize)
-                    return messages::kPageTooLarge;
-                bytes.resize(bytes.size() * 2);
-            }
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, kReadPiece));
-            DWORD got = 0;
-            if (!::ReadFile(page.file.get(), &bytes[have], want, &got, nullptr))
-                return LastReason();
-            if (got == 0)
-                break;
-            have += got;
-        }
-        if (have > kMaxPageSize)
-            return messages::kPageTooLarge;
-        bytes.resize(have);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(bytes);
-        return messages::kOutOfMemory;
-    }
+    // The system may give less than asked for.
+    const auto readSome = [&](char* into, std::size_t room, std::size_t& got) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, kReadPiece));
+        DWORD read = 0;
+        if (!::ReadFile(page.file.get(), into, want, &read, nullptr))
+            return LastReason();
+        got = read;
+        return std::string();
+    };
+    const std::string reason = page::ReadToEnd(page.facts.size, bytes, readSome);
+    if (!reason.empty())
+        return reason;
     // Written to while we read: what we hold may be half old, half new.
     FileFacts after;
     if (!windows::FactsOf(page.file.get(), after))
@@ -290,13 +271,10 @@ std::string RewriteInPlace(const std::wstring& place, const Content& content, co
     }
     Notify(options, WriteStep::BackupMade, path);
 
-    const std::size_t first = std::min(content.text.size(), kFirstPiece);
-    bool ok = windows::WriteAll(target.get(), content.text.data(), first, 0);
-    if (ok && first < content.size())
-        Notify(options, WriteStep::PartWritten, path);
-    ok = ok
-        && windows::WriteAll(target.get(), content.text.data() + first, content.text.size() - first, first);
-    ok = ok && windows::WriteAll(target.get(), content.tail.data(), content.tail.size(), content.text.size());
+    const auto writeAt = [&](const char* data, std::size_t size, std::uint64_t at) {
+        return windows::WriteAll(target.get(), data, size, at);
+    };
+    bool ok = page::WriteOver(content, options, path, writeAt);
     if (ok && content.size() < facts.size) {
         FILE_END_OF_FILE_INFO end {};
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(content.size());

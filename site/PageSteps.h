@@ -23,6 +23,10 @@
 #include "site/PageText.h"
 #include "site/Reporter.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,9 +34,57 @@
 
 namespace linkveil::page {
 
+// Reads an open page whole with `read(into, room, got)`, which gives "" or the reason it
+// failed. `size` is the page's size when it was opened; the read goes on to the end rather
+// than to that size, so a page that grows meanwhile is never taken cut.
+template<class Read> std::string ReadToEnd(std::uint64_t size, std::string& bytes, Read read)
+{
+    // Refused as soon as the size is known, before a byte is read.
+    if (size > kMaxPageSize)
+        return messages::kPageTooLarge;
+    try {
+        bytes.resize(static_cast<std::size_t>(size) + 1);
+        std::size_t have = 0;
+        for (;;) {
+            if (have == bytes.size()) {
+                if (bytes.size() > kMaxPageSize)
+                    return messages::kPageTooLarge;
+                bytes.resize(bytes.size() * 2);
+            }
+            std::size_t got = 0;
+            std::string reason = read(&bytes[have], bytes.size() - have, got);
+            if (!reason.empty())
+                return reason;
+            if (got == 0)
+                break;
+            have += got;
+        }
+        if (have > kMaxPageSize)
+            return messages::kPageTooLarge;
+        bytes.resize(have);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(bytes);
+        return messages::kOutOfMemory;
+    }
+    return {};
+}
+
+// Writes the new content over the old text of a page rewritten in its own file, with
+// `write(data, size, offset)`: the first piece, then the rest, so a caller can act in
+// between. False when a write failed.
+template<class Write>
+bool WriteOver(const Content& content, const PageFileOptions& options, const std::string& path, Write write)
+{
+    const std::size_t first = std::min(content.text.size(), kFirstPiece);
+    bool ok = write(content.text.data(), first, 0);
+    if (ok && first < content.size())
+        Notify(options, WriteStep::PartWritten, path);
+    ok = ok && write(content.text.data() + first, content.text.size() - first, first);
+    return ok && write(content.tail.data(), content.tail.size(), content.text.size());
+}
+
 // What a run of pages keeps from one page to the next, whatever the platform.
-template <class OpenPage>
-struct RunState
+template<class OpenPage> struct RunState
 {
     RunState(Reporter& r, PageFileOptions o)
         : reporter(r)
@@ -48,7 +100,7 @@ struct RunState
 
 // Reads, rewrites and writes a page opened (or not) with `reason` as the outcome of the
 // opening, named `path` in messages.
-template <class OpenPage>
+template<class OpenPage>
 PageRun::Outcome ProcessOpened(RunState<OpenPage>& run, OpenPage& page, std::string reason,
                                const std::string& path)
 {
@@ -90,16 +142,14 @@ PageRun::Outcome ProcessOpened(RunState<OpenPage>& run, OpenPage& page, std::str
 }
 
 // One page named by its path, as ProcessPageFile takes it.
-template <class OpenPage>
-PageRun::Outcome ProcessNamed(RunState<OpenPage>& run, const std::string& path)
+template<class OpenPage> PageRun::Outcome ProcessNamed(RunState<OpenPage>& run, const std::string& path)
 {
     OpenPage page;
     std::string reason = OpenNamed(page, path);
     return ProcessOpened(run, page, std::move(reason), path);
 }
 
-template <class OpenPage>
-std::optional<std::string> ReadWhole(const std::string& path, Reporter& reporter)
+template<class OpenPage> std::optional<std::string> ReadWhole(const std::string& path, Reporter& reporter)
 {
     OpenPage page;
     std::string reason = OpenNamed(page, path);
@@ -114,7 +164,7 @@ std::optional<std::string> ReadWhole(const std::string& path, Reporter& reporter
 }
 
 // A file that is a link is written through to what it points at, and the link stays.
-template <class OpenPage>
+template<class OpenPage>
 bool WriteWhole(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
     OpenPage page;
