@@ -4,18 +4,16 @@
 
 #include "site/Messages.h"
 #include "site/PageRun.h"
+#include "site/PageSteps.h"
 #include "site/PageText.h"
 #include "site/PosixFiles.h"
 #include "site/Reporter.h"
 #include "site/WriteGuard.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
-#include <new>
-#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +24,10 @@ namespace linkveil {
 namespace {
 
 using messages::kReadFailed;
-using messages::kWriteFailed;
 
-using page::Checked;
 using page::Content;
-using page::kFirstPiece;
 using page::kMaxPageSize;
 using page::Notify;
-using page::PageText;
-using page::RewritePage;
 using page::Skipped;
 
 using posix::Fd;
@@ -68,6 +61,9 @@ struct FileStamp
 // An open page as read: its place, its descriptor and status, and its bytes.
 struct OpenPage
 {
+    using Id = FileId;
+    using Stamp = FileStamp;
+
     Place place;
     Fd fd;
     struct stat status
@@ -100,36 +96,21 @@ std::string OpenForReading(OpenPage& page)
 std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
 {
     const struct stat& st = page.status;
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPageSize)
-        return messages::kPageTooLarge;
-    try {
-        // Read to the end rather than to the size seen at open, so a page that grows
-        // meanwhile is never taken cut.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t have = 0;
+    // A read cut short by a signal is tried again.
+    const auto readSome = [&](char* into, std::size_t room, std::size_t& got) {
         for (;;) {
-            if (have == bytes.size()) {
-                if (bytes.size() > kMaxPageSize)
-                    return messages::kPageTooLarge;
-                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(page.fd.get(), into, room);
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return std::string();
             }
-            const ssize_t got = ::read(page.fd.get(), &bytes[have], bytes.size() - have);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (errno != EINTR)
                 return Reason(errno);
-            }
-            if (got == 0)
-                break;
-            have += static_cast<std::size_t>(got);
         }
-        if (have > kMaxPageSize)
-            return messages::kPageTooLarge;
-        bytes.resize(have);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(bytes);
-        return messages::kOutOfMemory;
-    }
+    };
+    const std::string reason = page::ReadToEnd(static_cast<std::uint64_t>(st.st_size), bytes, readSome);
+    if (!reason.empty())
+        return reason;
     // Written to while we read: what we hold may be half old, half new.
     struct stat after
     {
@@ -160,17 +141,17 @@ mode_t NewFileMode()
 
 // What would stop a write of `size` bytes over the page, found without writing: the same
 // checks for a dry run and a real one, so both fail alike. "" when nothing does.
-std::string WriteBlocker(const Place& place, const struct stat* existing, std::uint64_t size)
+std::string WriteBlocker(const OpenPage& page, bool exists, std::uint64_t size)
 {
     if (size > kMaxPageSize)
         return messages::kResultTooLarge;
-    const int folder = place.folder.get();
-    if (existing) {
+    const int folder = page.place.folder.get();
+    if (exists) {
         // A page without its owner's write bit is read-only, for root too; access()
         // covers pages of other users.
-        if ((existing->st_mode & S_IWUSR) == 0)
+        if ((page.status.st_mode & S_IWUSR) == 0)
             return Reason(EACCES);
-        if (::faccessat(folder, place.name.c_str(), W_OK, AT_EACCESS) != 0)
+        if (::faccessat(folder, page.place.name.c_str(), W_OK, AT_EACCESS) != 0)
             return Reason(errno);
     }
     // Both ways of writing put a file of ours beside the page.
@@ -327,16 +308,10 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     guard.RestoreOnStop(target.get(), backup.get(), st.st_size, folder, copy.c_str());
     Notify(options, WriteStep::BackupMade, path);
 
-    const std::size_t first = std::min(content.text.size(), kFirstPiece);
-    bool ok = posix::WriteAll(target.get(), content.text.data(), first, 0);
-    if (ok && first < content.size())
-        Notify(options, WriteStep::PartWritten, path);
-    ok = ok
-        && posix::WriteAll(target.get(), content.text.data() + first, content.text.size() - first,
-                           static_cast<off_t>(first));
-    ok = ok
-        && posix::WriteAll(target.get(), content.tail.data(), content.tail.size(),
-                           static_cast<off_t>(content.text.size()));
+    const auto writeAt = [&](const char* data, std::size_t size, std::uint64_t at) {
+        return posix::WriteAll(target.get(), data, size, static_cast<off_t>(at));
+    };
+    bool ok = page::WriteOver(content, options, path, writeAt);
     if (ok && static_cast<off_t>(content.size()) < st.st_size)
         ok = ::ftruncate(target.get(), static_cast<off_t>(content.size())) == 0;
     ok = ok && ::fsync(target.get()) == 0;
@@ -359,19 +334,19 @@ Way RewriteInPlace(const Place& place, const Content& content, const OpenPage& p
     return Way::Done;
 }
 
-// Writes the new content of the page at `place`; `page` is the page as read (none when
-// the file is new). "" or the reason it failed.
-std::string WriteAt(const Place& place, const Content& content, const OpenPage* page,
-                    const FileStamp* expected, const PageFileOptions& options, const std::string& path,
-                    FileId& written)
+// Writes the new content of the page at its place; unless the file is new, `page` is the
+// page as read. "" or the reason it failed.
+std::string WriteAt(const OpenPage& page, bool exists, const Content& content, const FileStamp* expected,
+                    const PageFileOptions& options, const std::string& path, FileId& written)
 {
+    const OpenPage* read = exists ? &page : nullptr;
     std::string reason;
     Way way = Way::InPlace;
-    if (!page || ReplacementCanCarry(page->status))
-        way = ReplaceBeside(place, content, page, expected, options, path, written, reason);
+    if (!read || ReplacementCanCarry(read->status))
+        way = ReplaceBeside(page.place, content, read, expected, options, path, written, reason);
     if (way == Way::InPlace) {
-        const FileStamp stamp = expected ? *expected : FileStamp::Of(page->status);
-        way = RewriteInPlace(place, content, *page, stamp, options, path, written, reason);
+        const FileStamp stamp = expected ? *expected : FileStamp::Of(read->status);
+        way = RewriteInPlace(page.place, content, *read, stamp, options, path, written, reason);
     }
     return way == Way::Done ? std::string() : reason;
 }
@@ -387,21 +362,43 @@ int PlaceOf(const std::string& path, Place& place)
     return 0;
 }
 
+FileId IdOf(const OpenPage& page)
+{
+    return FileId::Of(page.status);
+}
+
+std::string OpenNamed(OpenPage& page, const std::string& path)
+{
+    const int error = PlaceOf(path, page.place);
+    return error != 0 ? Reason(error) : OpenForReading(page);
+}
+
+// A name missing from a folder that is there is a new file.
+std::string OpenToReplace(OpenPage& page, const std::string& path, bool& exists)
+{
+    const int error = PlaceOf(path, page.place);
+    exists = error == 0;
+    if (exists)
+        return OpenForReading(page);
+    if (error != ENOENT || !page.place.folder.valid())
+        return Reason(error);
+    return {};
+}
+
+// The page stays open: the write copies its attributes, or its old text, from it.
+FileStamp DoneReading(OpenPage& page)
+{
+    return FileStamp::Of(page.status);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-struct PageRun::State
+struct PageRun::State : page::RunState<OpenPage>
 {
-    State(Reporter& r, PageFileOptions o)
-        : reporter(r)
-        , options(std::move(o))
-    {
-    }
+    using RunState::RunState;
 
-    Reporter& reporter;
-    PageFileOptions options;
-    std::set<FileId> seen;
     // The site folder of a whole-site run, and the folder of its last page.
     std::string siteRoot;
     Fd root;
@@ -418,60 +415,9 @@ PageRun::PageRun(Reporter& reporter, PageFileOptions options)
 
 PageRun::~PageRun() = default;
 
-namespace {
-
-// Reads, rewrites and writes the page at `place` (no link), named `path` in messages.
-PageRun::Outcome ProcessPlace(OpenPage& page, const std::string& path, Reporter& reporter,
-                              const PageFileOptions& options, std::set<FileId>& seen)
-{
-    std::string reason = OpenForReading(page);
-    if (reason.empty() && seen.count(FileId::Of(page.status)))
-        return Skipped(messages::kSkippedSameFile);
-    PageText text;
-    if (reason.empty())
-        reason = ReadOpenPage(page, text.bytes);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return {};
-    }
-    const FileStamp stamp = FileStamp::Of(page.status);
-
-    const int count = RewritePage(text, path, reporter, options);
-    if (count < 0)
-        return {};
-    seen.insert(FileId::Of(page.status));
-    if (count == 0)
-        return Checked(0);
-
-    // Refused as soon as the size of the result is known, before anything is built or written.
-    reason = WriteBlocker(page.place, &page.status, text.content().size());
-    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
-        return {};
-    if (reason.empty() && !options.dryRun) {
-        Notify(options, WriteStep::PageRead, path);
-        FileId written = FileId::Of(page.status);
-        reason = WriteAt(page.place, text.content(), &page, &stamp, options, path, written);
-        // A link met later that leads to the page's new file is the same page.
-        seen.insert(written);
-    }
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
-        return {};
-    }
-    return Checked(count);
-}
-
-} // namespace
-
 PageRun::Outcome PageRun::Process(const std::string& path)
 {
-    State& s = *m_state;
-    OpenPage page;
-    if (const int error = PlaceOf(path, page.place)) {
-        ShowErrorFormatted(s.reporter, kReadFailed, path, Reason(error));
-        return {};
-    }
-    return ProcessPlace(page, path, s.reporter, s.options, s.seen);
+    return page::ProcessNamed(*m_state, path);
 }
 
 PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::string& relative)
@@ -523,22 +469,13 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
         if (!posix::FolderInside(page.place.folder.get(), s.rootId))
             return Skipped(messages::kSkippedOutsideLink);
     }
-    return ProcessPlace(page, path, s.reporter, s.options, s.seen);
+    std::string reason = OpenForReading(page);
+    return page::ProcessOpened(s, page, std::move(reason), path);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
 {
-    OpenPage page;
-    const int error = PlaceOf(path, page.place);
-    std::string reason = error != 0 ? Reason(error) : OpenForReading(page);
-    std::string bytes;
-    if (reason.empty())
-        reason = ReadOpenPage(page, bytes);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return std::nullopt;
-    }
-    return bytes;
+    return page::ReadWhole<OpenPage>(path, reporter);
 }
 
 // Folders are opened one at a time, so these work past the system's path length limit too.
@@ -571,27 +508,7 @@ std::string MakeFolder(const std::string& path)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
-    // A file that is a link is written through to what it points at, and the link stays.
-    OpenPage page;
-    const int error = PlaceOf(path, page.place);
-    const bool exists = error == 0;
-    std::string reason;
-    if (exists)
-        reason = OpenForReading(page);
-    else if (error != ENOENT || !page.place.folder.valid())
-        reason = Reason(error); // else a new file
-    if (reason.empty())
-        reason = WriteBlocker(page.place, exists ? &page.status : nullptr, bytes.size());
-    if (reason.empty()) {
-        FileId written;
-        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr,
-                         PageFileOptions {}, path, written);
-    }
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
-        return false;
-    }
-    return true;
+    return page::WriteWhole<OpenPage>(path, bytes, reporter);
 }
 
 } // namespace linkveil

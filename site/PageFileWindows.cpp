@@ -7,6 +7,7 @@
 #include "site/Messages.h"
 #include "site/PageFile.h"
 #include "site/PageRun.h"
+#include "site/PageSteps.h"
 #include "site/PageText.h"
 #include "site/Reporter.h"
 #include "site/WindowsFiles.h"
@@ -15,8 +16,6 @@
 #include <cerrno>
 #include <cwchar>
 #include <memory>
-#include <new>
-#include <set>
 #include <string>
 
 namespace linkveil {
@@ -24,15 +23,10 @@ namespace linkveil {
 namespace {
 
 using messages::kReadFailed;
-using messages::kWriteFailed;
 
-using page::Checked;
 using page::Content;
-using page::kFirstPiece;
 using page::kMaxPageSize;
 using page::Notify;
-using page::PageText;
-using page::RewritePage;
 using page::Skipped;
 
 using windows::FileFacts;
@@ -59,6 +53,9 @@ std::string LastReason()
 // it to (links followed), its handle and what the system says of it.
 struct OpenPage
 {
+    using Id = FileId;
+    using Stamp = FileFacts;
+
     std::wstring given;
     std::wstring place;
     bool resolved = false; // place is what the system resolved the page to
@@ -92,35 +89,18 @@ std::string OpenForReading(OpenPage& page)
 // Reads the open page whole. "" or the reason it failed.
 std::string ReadOpenPage(const OpenPage& page, std::string& bytes)
 {
-    // Refused as soon as the size is known, before a byte is read.
-    if (page.facts.size > kMaxPageSize)
-        return messages::kPageTooLarge;
-    try {
-        // Read to the end rather than to the size seen at open, so a page that grows
-        // meanwhile is never taken cut; the system may give less than asked for.
-        bytes.resize(static_cast<std::size_t>(page.facts.size) + 1);
-        std::size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) {
-                if (bytes.size() > kMaxPageSize)
-                    return messages::kPageTooLarge;
-                bytes.resize(bytes.size() * 2);
-            }
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - have, kReadPiece));
-            DWORD got = 0;
-            if (!::ReadFile(page.file.get(), &bytes[have], want, &got, nullptr))
-                return LastReason();
-            if (got == 0)
-                break;
-            have += got;
-        }
-        if (have > kMaxPageSize)
-            return messages::kPageTooLarge;
-        bytes.resize(have);
-    } catch (const std::bad_alloc&) {
-        std::string().swap(bytes);
-        return messages::kOutOfMemory;
-    }
+    // The system may give less than asked for.
+    const auto readSome = [&](char* into, std::size_t room, std::size_t& got) {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, kReadPiece));
+        DWORD read = 0;
+        if (!::ReadFile(page.file.get(), into, want, &read, nullptr))
+            return LastReason();
+        got = read;
+        return std::string();
+    };
+    const std::string reason = page::ReadToEnd(page.facts.size, bytes, readSome);
+    if (!reason.empty())
+        return reason;
     // Written to while we read: what we hold may be half old, half new.
     FileFacts after;
     if (!windows::FactsOf(page.file.get(), after))
@@ -146,15 +126,15 @@ bool Unchanged(const std::wstring& place, const FileFacts& expected)
 
 // What would stop a write of `size` bytes over the page, found without writing: the same
 // checks for a dry run and a real one, so both fail alike. "" when nothing does.
-std::string WriteBlocker(const std::wstring& place, const FileFacts* existing, std::uint64_t size)
+std::string WriteBlocker(const OpenPage& page, bool exists, std::uint64_t size)
 {
     if (size > kMaxPageSize)
         return messages::kResultTooLarge;
-    if (existing) {
-        if (existing->attributes & FILE_ATTRIBUTE_READONLY)
+    if (exists) {
+        if (page.facts.attributes & FILE_ATTRIBUTE_READONLY)
             return SystemReason(EACCES);
         // Denied by its security, or held by a program that shares no writing.
-        if (!windows::OpenShared(place, GENERIC_WRITE).valid())
+        if (!windows::OpenShared(page.place, GENERIC_WRITE).valid())
             return LastReason();
     }
     return {};
@@ -291,13 +271,10 @@ std::string RewriteInPlace(const std::wstring& place, const Content& content, co
     }
     Notify(options, WriteStep::BackupMade, path);
 
-    const std::size_t first = std::min(content.text.size(), kFirstPiece);
-    bool ok = windows::WriteAll(target.get(), content.text.data(), first, 0);
-    if (ok && first < content.size())
-        Notify(options, WriteStep::PartWritten, path);
-    ok = ok
-        && windows::WriteAll(target.get(), content.text.data() + first, content.text.size() - first, first);
-    ok = ok && windows::WriteAll(target.get(), content.tail.data(), content.tail.size(), content.text.size());
+    const auto writeAt = [&](const char* data, std::size_t size, std::uint64_t at) {
+        return windows::WriteAll(target.get(), data, size, at);
+    };
+    bool ok = page::WriteOver(content, options, path, writeAt);
     if (ok && content.size() < facts.size) {
         FILE_END_OF_FILE_INFO end {};
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(content.size());
@@ -324,75 +301,56 @@ std::string RewriteInPlace(const std::wstring& place, const Content& content, co
     return {};
 }
 
-// Writes the new content of the page at `place`; `page` is the page as read (none when
-// the file is new). "" or the reason it failed.
-std::string WriteAt(const std::wstring& place, const Content& content, const OpenPage* page,
-                    const FileFacts* expected, const PageFileOptions& options, const std::string& path,
-                    FileId& written)
+// Writes the new content of the page at its place; unless the file is new, `page` is the
+// page as read. "" or the reason it failed.
+std::string WriteAt(const OpenPage& page, bool exists, const Content& content, const FileFacts* expected,
+                    const PageFileOptions& options, const std::string& path, FileId& written)
 {
-    if (page && page->facts.links > 1)
-        return RewriteInPlace(place, content, expected ? *expected : page->facts, options, path, written);
-    return ReplaceBeside(place, content, page, expected, options, path, written);
+    if (exists && page.facts.links > 1)
+        return RewriteInPlace(page.place, content, expected ? *expected : page.facts, options, path, written);
+    return ReplaceBeside(page.place, content, exists ? &page : nullptr, expected, options, path, written);
 }
 
-// Reads, rewrites and writes the page opened (or not) by OpenForReading with `opened` as
-// its outcome, named `path` in messages.
-PageRun::Outcome ProcessOpened(OpenPage& page, std::string reason, const std::string& path,
-                               Reporter& reporter, const PageFileOptions& options, std::set<FileId>& seen)
+FileId IdOf(const OpenPage& page)
 {
-    if (reason.empty() && seen.count(page.facts.id))
-        return Skipped(messages::kSkippedSameFile);
-    PageText text;
-    if (reason.empty())
-        reason = ReadOpenPage(page, text.bytes);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return {};
+    return page.facts.id;
+}
+
+std::string OpenNamed(OpenPage& page, const std::string& path)
+{
+    page.given = windows::LongPath(path);
+    return OpenForReading(page);
+}
+
+// A file not found is a new file. The page is closed before anything is written.
+std::string OpenToReplace(OpenPage& page, const std::string& path, bool& exists)
+{
+    std::string reason = OpenNamed(page, path);
+    const DWORD error = ::GetLastError();
+    exists = reason.empty();
+    if (!exists && !page.file.valid() && (error == ERROR_FILE_NOT_FOUND)) {
+        reason.clear(); // a new file
+        page.place = page.given;
     }
-    // Closed before anything is written, so nothing of ours holds the page's name.
     page.file.reset();
-    const FileFacts stamp = page.facts;
+    return reason;
+}
 
-    const int count = RewritePage(text, path, reporter, options);
-    if (count < 0)
-        return {};
-    seen.insert(page.facts.id);
-    if (count == 0)
-        return Checked(0);
-
-    // Refused as soon as the size of the result is known, before anything is built or written.
-    reason = WriteBlocker(page.place, &page.facts, text.content().size());
-    if (reason.empty() && options.beforeWrite && !options.beforeWrite(path))
-        return {};
-    if (reason.empty() && !options.dryRun) {
-        Notify(options, WriteStep::PageRead, path);
-        FileId written = page.facts.id;
-        reason = WriteAt(page.place, text.content(), &page, &stamp, options, path, written);
-        // A link met later that leads to the page's new file is the same page.
-        seen.insert(written);
-    }
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
-        return {};
-    }
-    return Checked(count);
+// Closed before anything is written, so nothing of ours holds the page's name.
+FileFacts DoneReading(OpenPage& page)
+{
+    page.file.reset();
+    return page.facts;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-struct PageRun::State
+struct PageRun::State : page::RunState<OpenPage>
 {
-    State(Reporter& r, PageFileOptions o)
-        : reporter(r)
-        , options(std::move(o))
-    {
-    }
+    using RunState::RunState;
 
-    Reporter& reporter;
-    PageFileOptions options;
-    std::set<FileId> seen;
     // The site folder of a whole-site run, as given and as the system resolved it.
     std::string siteRoot;
     std::wstring rootPlace;
@@ -408,11 +366,7 @@ PageRun::~PageRun() = default;
 
 PageRun::Outcome PageRun::Process(const std::string& path)
 {
-    State& s = *m_state;
-    OpenPage page;
-    page.given = windows::LongPath(path);
-    std::string reason = OpenForReading(page);
-    return ProcessOpened(page, std::move(reason), path, s.reporter, s.options, s.seen);
+    return page::ProcessNamed(*m_state, path);
 }
 
 PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::string& relative)
@@ -445,22 +399,12 @@ PageRun::Outcome PageRun::ProcessInSite(const std::string& siteRoot, const std::
         if (page.resolved ? !windows::PathInside(page.place, s.rootPlace) : link)
             return Skipped(messages::kSkippedOutsideLink);
     }
-    return ProcessOpened(page, std::move(reason), path, s.reporter, s.options, s.seen);
+    return page::ProcessOpened(s, page, std::move(reason), path);
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, Reporter& reporter)
 {
-    OpenPage page;
-    page.given = windows::LongPath(path);
-    std::string reason = OpenForReading(page);
-    std::string bytes;
-    if (reason.empty())
-        reason = ReadOpenPage(page, bytes);
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kReadFailed, path, reason);
-        return std::nullopt;
-    }
-    return bytes;
+    return page::ReadWhole<OpenPage>(path, reporter);
 }
 
 // A link is a reparse point, whose own attributes the system gives without following it.
@@ -487,29 +431,7 @@ std::string MakeFolder(const std::string& path)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, Reporter& reporter)
 {
-    // A file that is a link is written through to what it points at, and the link stays.
-    OpenPage page;
-    page.given = windows::LongPath(path);
-    std::string reason = OpenForReading(page);
-    const DWORD error = ::GetLastError();
-    bool exists = reason.empty();
-    if (!exists && !page.file.valid() && (error == ERROR_FILE_NOT_FOUND)) {
-        reason.clear(); // a new file
-        page.place = page.given;
-    }
-    page.file.reset();
-    if (reason.empty())
-        reason = WriteBlocker(page.place, exists ? &page.facts : nullptr, bytes.size());
-    if (reason.empty()) {
-        FileId written;
-        reason = WriteAt(page.place, Content {bytes, {}}, exists ? &page : nullptr, nullptr,
-                         PageFileOptions {}, path, written);
-    }
-    if (!reason.empty()) {
-        ShowErrorFormatted(reporter, kWriteFailed, path, reason);
-        return false;
-    }
-    return true;
+    return page::WriteWhole<OpenPage>(path, bytes, reporter);
 }
 
 } // namespace linkveil
