@@ -10,9 +10,12 @@
 //   ends with the inserted handlers, which contain "onmouseover". The scan goes on
 //   after the tag's old ">".
 // - The only marker a rewrite changes is a "-->" that ended at the replaced ">": it
-//   dies. Dying can only lengthen a comment, so a marker that once lay inside a
-//   comment stays there. That makes every search below a cursor that only moves
-//   forward, over marker lists built once.
+//   dies. Dying lengthens a comment up to the next "-->", so a marker that once lay
+//   inside a comment stays there. That makes every search below a cursor that only
+//   moves forward, over marker lists built once. The one exception: when the last
+//   "-->" of the page dies, the comments it ended are never closed, so they are no
+//   comments at all; the script test then goes back once over the starts and ends
+//   in them (it can happen once a pass).
 //
 // Why script ends, PHP blocks and quoted values need no such care:
 // - A script ends at "</script" followed by white space, "/" or ">". When a rewrite
@@ -305,13 +308,6 @@ struct Markers
     // a "-->" there: the one it had before the pass, which the pass saw until it rewrote
     // that tag.
     Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
-
-    // The ">" at e is gone, and with it a "-->" it ended.
-    void ReplaceTagEnd(std::string_view text, Pos e)
-    {
-        if (e >= 2 && text[e - 1] == '-' && text[e - 2] == '-')
-            KillClose(e - 2);
-    }
 
     // The "-->" at `at`, if there is one, no longer counts.
     void KillClose(Pos at)
@@ -1026,20 +1022,43 @@ public:
                 // Restored, the pass would rewrite it again: the "-->" it had is gone for
                 // the anchors after it.
                 if (decision.handlersAt != kNone && ProcessedClose() != kNone)
-                    m_markers.KillClose(ProcessedClose());
+                    LoseClose(ProcessedClose());
                 while (next < anchors.size() && anchors[next] <= e)
                     ++next;
                 continue;
             }
             if (decision.verdict != Verdict::Rewrite)
                 continue;
-            m_markers.ReplaceTagEnd(m_text, e);
+            if (e >= 2 && m_text[e - 1] == '-' && m_text[e - 2] == '-')
+                LoseClose(e - 2);
             while (next < anchors.size() && anchors[next] <= e)
                 visit(Decision {anchors[next++], e, Verdict::InRewrittenTag});
         }
     }
 
 private:
+    // The "-->" at `close`, one the scan has just passed, is gone. The comment it ended now
+    // ends at the next "-->"; when none comes after it (every one after it is still live:
+    // nothing after it was rewritten yet), the comment is never closed, which makes it no
+    // comment at all, and the script starts and ends in it count again. That can happen
+    // once a pass: no "-->" is left to lose after the last one.
+    void LoseClose(Pos close)
+    {
+        m_markers.KillClose(close);
+        const std::vector<Pos>& closes = m_markers.closes;
+        if (closes.empty() || closes.back() != close)
+            return;
+        // The comments it ended are those opened after the last live "-->" before it.
+        Pos from = 0;
+        for (std::size_t k = closes.size() - 1; k-- > 0;) {
+            if (!m_markers.closeDead[k]) {
+                from = closes[k] + 3;
+                break;
+            }
+        }
+        m_scripts.Reopen(m_markers, HeldComment {from, close, close + 2});
+    }
+
     // The held comments of the tags the scan has passed are gone, as the pass's "-->" were
     // once it rewrote those tags.
     void PassHeldComments(Pos s)

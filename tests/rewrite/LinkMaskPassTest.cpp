@@ -130,6 +130,19 @@ const PassCase kCases[] = {
      "<a href=x?y <!-- --" + Handlers("x") + "A<script>B-->C<a href=p?q" + Handlers("p") + "D</script>"
          + kTail,
      2},
+    // ...but when the rewrite took the page's last "-->", the comment is never closed, so it
+    // is no comment: the script end in it ends the script before the next anchor.
+    {"scriptEndFreedWhenLastCommentCloseDies",
+     "<a href=x?y <script <!-- </script -->A<a href=p?q>B</script>" + kTail,
+     "<a href=x?y <script <!-- </script --" + Handlers("x") + "A<a href=p?q" + Handlers("p") + "B</script>"
+         + kTail,
+     2},
+    // The same when the script's end was looked for before that rewrite: the first anchor
+    // follows a script start, and the end found then lay past the next anchor.
+    {"scriptEndFreedInTagOfItsOwnScript",
+     "<SCRIPT><a href=x?y<script<!--</script\r<!--><a href=x?y </SCRIPT>",
+     "<SCRIPT><a href=x?y<script<!--</script\r<!--" + Handlers("x") + "<a href=x?y </SCRIPT" + Handlers("x"),
+     2},
     // An anchor start inside a tag just rewritten sees the inserted handlers.
     {"anchorInsideRewrittenTag", "<a href=x?y <a href=p?q>" + kTail,
      "<a href=x?y <a href=p?q" + Handlers("x") + kTail, 1},
