@@ -69,6 +69,7 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
                                     std::vector<std::size_t>& withCloses)
 {
     std::vector<AnchorRecord> records;
+    std::vector<std::size_t> processedTags;
     restore::Restorer restorer(page, options.php);
     // Lines are counted from the last record on: each byte is looked at once.
     std::size_t counted = 0;
@@ -129,6 +130,7 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
             addAsRead(seen, AnchorState::OwnHandler);
             return;
         }
+        processedTags.push_back(seen.handlersAt);
         switch (found.shape) {
         case restore::Shape::Masked:
             add(seen.start, AnchorState::Masked, std::move(found.shortAddress), found.full);
@@ -141,6 +143,7 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
             break;
         }
     });
+    restore::DropRestored(withCloses, processedTags);
     return records;
 }
 

@@ -69,6 +69,15 @@ std::string ShortAddressOf(std::string_view raw)
     return out;
 }
 
+void DropRestored(std::vector<std::size_t>& leftAlone, const std::vector<std::size_t>& restored)
+{
+    leftAlone.erase(std::remove_if(leftAlone.begin(), leftAlone.end(),
+                                   [&restored](std::size_t h) {
+                                       return std::binary_search(restored.begin(), restored.end(), h);
+                                   }),
+                    leftAlone.end());
+}
+
 Restorer::Restorer(std::string_view page, bool php)
     : m_page(page)
 {

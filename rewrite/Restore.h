@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linkveil::restore {
 
@@ -63,6 +64,11 @@ private:
     std::string m_tag;
     scan::TagCheck m_check;
 };
+
+// Takes out of `leftAlone` (the handlers' positions of tags with an anchor left alone) the
+// tags that `restored` holds: a tag holds several "<a", and one the pass did not take (in a
+// script, say) may come before the one it took. Both lists are in page order.
+void DropRestored(std::vector<std::size_t>& leftAlone, const std::vector<std::size_t>& restored);
 
 // The short address as the handlers show it, from its raw bytes: lower-cased, line ends
 // left out.

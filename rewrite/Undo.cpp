@@ -68,6 +68,9 @@ int UndoPass(std::string& page, const UndoOptions& options)
         leftAlone.clear();
         restored = 0;
         std::vector<std::size_t> withCloses;
+        // Tags restored through one of their anchors: a tag holds several "<a", and one the
+        // pass did not take (in a script, say) may come before the one it took.
+        std::vector<std::size_t> restoredTags;
         restore::Restorer restorer(page, options.php);
         const restore::Resolve* resolve = options.redirectTarget ? &options.redirectTarget : nullptr;
         const auto notRestored = [&](const scan::Seen& seen, std::string_view why) {
@@ -89,6 +92,7 @@ int UndoPass(std::string& page, const UndoOptions& options)
                 return;
             }
             ++restored;
+            restoredTags.push_back(seen.handlersAt);
             for (std::size_t k = 0; k < found.cutCount; ++k) {
                 restore::Cut cut = found.cuts[k];
                 if (found.shape == restore::Shape::Redirect && cut.with.data() == found.full.data()) {
@@ -98,6 +102,7 @@ int UndoPass(std::string& page, const UndoOptions& options)
                 cuts.push_back(cut);
             }
         });
+        restore::DropRestored(withCloses, restoredTags);
         if (withCloses.empty() || round == 1)
             break;
         leftAsTheyAre = std::move(withCloses);

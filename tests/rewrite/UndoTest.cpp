@@ -432,6 +432,10 @@ const FoundPage kFoundPages[] = {
      "<script><a href=\"http://a.example/?i=1\">1</a> <a href=\"http://b.example/?i=2\" <!--</script "
      "-->2</a>",
      false},
+    // The tag's first anchor lies in a script, the pass took its second: the tag is restored,
+    // so the "-->" it had counts, and the script start after it lies in no comment.
+    {"firstAnchorOfRestoredTagInScript",
+     "<SCRIPT><a href=x?y</script\r<script<a href=x?y<!--><script><!--></ScRiPt ", false},
 };
 
 TEST(RoundTripFound, PagesComeBack)
