@@ -87,6 +87,61 @@ async function settledChange(region, before) {
     return null;
 }
 
+// The bubble's corner as it looks with no bubble in it, captured once on a blank page in the
+// same window before any hover. A corner that merely holds still proves nothing: a bubble
+// left over from the last hover, or the one shown while a page loads, holds still too, and it
+// can show the very address the next hover would.
+let emptyCorner = null;
+
+// Where the page's viewport is on the screen. Without a window manager the window has no
+// frame: the page starts below the browser's own bar.
+function viewportOf(page) {
+    return page.evaluate(() => ({
+        x: window.screenX,
+        y: window.screenY + window.outerHeight - window.innerHeight,
+        width: window.innerWidth,
+        height: window.innerHeight,
+    }));
+}
+
+const sameRegion = (a, b) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+
+async function captureEmptyCorner(page) {
+    await page.goto('about:blank', { waitUntil: 'load' });
+    await page.evaluate(() => (document.documentElement.style.background = 'white'));
+    execFileSync('xdotool', ['mousemove', '0', '0']);
+    // A blank page draws nothing there, but the window may still be settling after its start:
+    // take the first picture that two looks half a second apart agree on, window and all.
+    let last = null;
+    for (let tries = 0; tries < 60; ++tries) {
+        const region = bubbleCorner(await viewportOf(page));
+        const now = { region, picture: grab(region) };
+        if (last && sameRegion(last.region, now.region) && last.picture.equals(now.picture)) {
+            emptyCorner = now;
+            return;
+        }
+        last = now;
+        await sleep(500);
+    }
+    throw new Error('the bottom left corner of a blank page never held still');
+}
+
+// With the pointer away from every link, waits until the corner is empty again: no bubble
+// from an earlier hover, none for a page still loading.
+async function waitForEmptyCorner(page, what) {
+    execFileSync('xdotool', ['mousemove', '0', '0']);
+    let region = null;
+    for (let tries = 0; tries < 150; ++tries) {
+        region = bubbleCorner(await viewportOf(page));
+        if (sameRegion(region, emptyCorner.region) && grab(region).equals(emptyCorner.picture))
+            return;
+        await sleep(100);
+    }
+    if (!sameRegion(region, emptyCorner.region))
+        throw new Error(`the page's viewport moved after the blank page was captured (${JSON.stringify(region)}, was ${JSON.stringify(emptyCorner.region)})`);
+    throw new Error(`the status bubble's corner was still not empty 15 seconds ${what}`);
+}
+
 const profile = freshProfile(options.browser);
 const launchOptions = info.launchOptions(executable, profile, {
     headless: false,
@@ -112,9 +167,6 @@ async function openAndDismissMenu(page, at, shot) {
     // A part of the screen the menu covers (it opens at the pointer, down and to the right)
     // and the page's links do not.
     const region = { x: at.x + 150, y: at.y + 10, width: 100, height: 150 };
-    // The bubble's corner with the pointer away from every link, to wait for at the end.
-    const corner = bubbleCorner(at.viewport);
-    const noBubble = grab(corner);
     execFileSync('xdotool', ['mousemove', String(at.x), String(at.y)]);
     await sleep(300);
     const before = grab(region);
@@ -138,9 +190,7 @@ async function openAndDismissMenu(page, at, shot) {
     const hrefAfter = await readHref();
     // Away from the link until its bubble is gone (Firefox lets it fade), so the hover that
     // follows shows it afresh.
-    execFileSync('xdotool', ['mousemove', '0', '0']);
-    for (let tries = 0; tries < 100 && !grab(corner).equals(noBubble); ++tries)
-        await sleep(100);
+    await waitForEmptyCorner(page, 'after the context menu');
     return { eventFired, menuShown, closed, hrefWhileOpen, hrefAfter };
 }
 
@@ -154,8 +204,7 @@ async function hoverAndShoot(browser, page, file, shot) {
     try {
         const address = `${served.site}/${encodeURIComponent(path.basename(file))}`;
         await page.goto(address, { waitUntil: 'load' });
-        // Where the link and the bubble's corner are on the screen. Without a window manager
-        // the window has no frame: the page starts below the browser's own bar.
+        // Where the link is on the screen, and its page's viewport.
         const locate = () =>
             page.evaluate((selector) => {
                 const anchor = document.querySelector(selector);
@@ -175,25 +224,20 @@ async function hoverAndShoot(browser, page, file, shot) {
                 const anchor = document.querySelector(selector);
                 return { hovered: anchor.matches(':hover'), href: anchor.href, status: String(window.status) };
             }, options.link);
-        execFileSync('xdotool', ['mousemove', '0', '0']);
         let geometry = await locate();
         if (!geometry)
             throw new Error(`the page has no ${options.link}`);
+        // Chromium shows a bubble of its own while a page loads.
+        await waitForEmptyCorner(page, `after ${address} loaded`);
         const contextMenu = shot && options.contextMenu
             ? await openAndDismissMenu(page, geometry, shot.replace(/\.png$/, '') + '-menu.png')
             : undefined;
         // The window can still be settling when the page has loaded, and the pointer's move
         // reaches the page a little later: look again until the pointer is over the link.
-        let corner = null;
-        let before = null;
         let state = null;
         for (let tries = 0; tries < 50 && !state?.hovered; ++tries) {
-            execFileSync('xdotool', ['mousemove', '0', '0']);
-            await sleep(200);
+            await waitForEmptyCorner(page, 'with the pointer away from the link');
             geometry = await locate();
-            const v = geometry.viewport;
-            corner = bubbleCorner(v);
-            before = grab(corner);
             execFileSync('xdotool', ['mousemove', String(geometry.x), String(geometry.y)]);
             for (let looks = 0; looks < 10 && !state?.hovered; ++looks) {
                 await sleep(50);
@@ -202,7 +246,8 @@ async function hoverAndShoot(browser, page, file, shot) {
         }
         if (!state.hovered)
             throw new Error(`the X pointer at ${geometry.x},${geometry.y} is not over ${options.link}`);
-        const bubble = await settledChange(corner, before);
+        const corner = emptyCorner.region;
+        const bubble = await settledChange(corner, emptyCorner.picture);
         if (shot)
             execFileSync('import', ['-silent', '-window', 'root', shot]);
         return { page: address, hover: state.href, status: state.status, corner, appeared: bubble !== null, bubble, contextMenu };
@@ -214,8 +259,17 @@ async function hoverAndShoot(browser, page, file, shot) {
 let browser;
 let exitCode = 1;
 try {
-    browser = await puppeteer.launch(launchOptions);
+    try {
+        browser = await puppeteer.launch(launchOptions);
+    } catch (error) {
+        // A browser that fails to start says nothing about the page: say why, and start it
+        // once more (seen once in a loaded test run, never again).
+        console.error(`status-bubble.mjs: the browser did not start, trying once more: ${error.message}`);
+        await sleep(2000);
+        browser = await puppeteer.launch(launchOptions);
+    }
     const page = (await browser.pages())[0] ?? (await browser.newPage());
+    await captureEmptyCorner(page);
     const measured = await hoverAndShoot(browser, page, pagePath, outPath);
     const report = {
         browser: `${info.label} ${await browser.version()}`,
