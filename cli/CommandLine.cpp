@@ -202,12 +202,20 @@ std::string PagePath(std::string path, bool wholeSite)
     return path;
 }
 
+// A folder left out of a site run holds pages nobody would know were passed over: said
+// even without --verbose.
+void ReportLeftOut(const std::string& folder, int pages, const std::string& twin)
+{
+    WriteError(std::string(kProgram) + ": " + LeftOutLine(folder, pages, twin) + "\n");
+}
+
 // --list: every affiliate link on standard output, nothing written anywhere.
 int RunList(const std::string& page, const CliSettings& settings, Reporter& reporter, Output& output)
 {
     SiteListOptions options;
     options.redirectFolder = settings.redirectFolder;
     options.maxItems = settings.maxItems;
+    options.folderLeftOut = ReportLeftOut;
     const SiteListing listing = ListSite(page, settings.site, reporter, options);
     // A listing cut short by a failure is not printed: it would pass for the whole site.
     if (listing.completed)
@@ -281,6 +289,12 @@ int RunCommandLine(int argc, char** argv)
     options.redirectFolder = settings.redirectFolder;
     options.redirectRules = settings.redirectRules;
     options.progress = [&](int done, int total) { progress.show(done, total); };
+    if (!settings.quiet) {
+        options.folderLeftOut = [&](const std::string& folder, int pages, const std::string& twin) {
+            progress.clear();
+            ReportLeftOut(folder, pages, twin);
+        };
+    }
     // A dry run names the pages it would change; --verbose names every page. The one page
     // of a single-page run is named on its summary line instead of on a line of its own.
     if (settings.verbose || (settings.dryRun && !settings.quiet)) {
@@ -329,7 +343,7 @@ int RunCommandLine(int argc, char** argv)
     if (settings.verbose) {
         options.pageSkipped = [&](const std::string& path, const std::string& why) {
             progress.clear();
-            output.write(EscapeControlBytes(path) + ": skipped, " + why + "\n");
+            output.write(EscapeControlBytes(path) + ": skipped, " + EscapeControlBytes(why) + "\n");
         };
     }
 

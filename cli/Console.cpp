@@ -75,7 +75,7 @@ std::string FailureLine(const Failure& failure, int maxItems)
     if (failure.pattern == messages::kTooManyFiles) {
         // The dialog's words name no limit; here the limit can be raised, so say how.
         line = OneLine(failure.pattern) + " (more than " + std::to_string(maxItems)
-            + " items; see --max-items)";
+            + (maxItems == 1 ? " item" : " items") + "; see --max-items)";
     } else {
         // The pattern is folded before the subject goes in: a name's own blanks stay.
         line = FormatMessage(OneLine(failure.pattern), EscapeControlBytes(failure.subject));
@@ -85,6 +85,12 @@ std::string FailureLine(const Failure& failure, int maxItems)
     if (!failure.reason.empty())
         line += ": " + EscapeControlBytes(failure.reason);
     return line;
+}
+
+std::string LeftOutLine(const std::string& folder, int pages, const std::string& twin)
+{
+    return EscapeControlBytes(folder) + ": left out with " + std::to_string(pages)
+        + (pages == 1 ? " page, " : " pages, ") + EscapeControlBytes(twin) + " exists";
 }
 
 std::string SummaryLines(std::string_view summary)

@@ -21,6 +21,10 @@ std::string OneLine(std::string_view text);
 // subject escaped. A site over the item limit is told the limit and the option to raise it.
 std::string FailureLine(const Failure& failure, int maxItems);
 
+// A folder a site run left out because `twin` exists, with the pages that are in it:
+// "site/www/: left out with 958 pages, site/www/www exists".
+std::string LeftOutLine(const std::string& folder, int pages, const std::string& twin);
+
 // A summary's lines without the blank line between them, each ended by a line break.
 std::string SummaryLines(std::string_view summary);
 

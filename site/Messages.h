@@ -21,6 +21,6 @@ inline constexpr char kNotRegularFile[] = "Not a regular file";
 
 // Why a site run passes over a page, for a caller that lists them.
 inline constexpr char kSkippedOutsideLink[] = "a link to a file outside the site folder";
-inline constexpr char kSkippedSameFile[] = "the same file as a page already checked";
+inline constexpr char kSkippedSameFile[] = "the same file as %s, checked already";
 
 } // namespace linkveil::messages

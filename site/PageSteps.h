@@ -26,9 +26,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -94,8 +94,9 @@ template<class OpenPage> struct RunState
 
     Reporter& reporter;
     PageFileOptions options;
-    // The files checked so far, so that one reached by several names is checked once.
-    std::set<typename OpenPage::Id> seen;
+    // The files checked so far, each with the name it was checked under, so that one
+    // reached by several names is checked once.
+    std::map<typename OpenPage::Id, std::string> seen;
 };
 
 // Reads, rewrites and writes a page opened (or not) with `reason` as the outcome of the
@@ -105,8 +106,11 @@ PageRun::Outcome ProcessOpened(RunState<OpenPage>& run, OpenPage& page, std::str
                                const std::string& path)
 {
     const PageFileOptions& options = run.options;
-    if (reason.empty() && run.seen.count(IdOf(page)))
-        return Skipped(messages::kSkippedSameFile);
+    if (reason.empty()) {
+        const auto checked = run.seen.find(IdOf(page));
+        if (checked != run.seen.end())
+            return Skipped(FormatMessage(messages::kSkippedSameFile, checked->second));
+    }
     PageText text;
     if (reason.empty())
         reason = ReadOpenPage(page, text.bytes);
@@ -119,7 +123,7 @@ PageRun::Outcome ProcessOpened(RunState<OpenPage>& run, OpenPage& page, std::str
     const int count = RewritePage(text, path, run.reporter, options);
     if (count < 0)
         return {};
-    run.seen.insert(IdOf(page));
+    run.seen.emplace(IdOf(page), path);
     if (count == 0)
         return Checked(0);
 
@@ -132,7 +136,7 @@ PageRun::Outcome ProcessOpened(RunState<OpenPage>& run, OpenPage& page, std::str
         typename OpenPage::Id written = IdOf(page);
         reason = WriteAt(page, true, text.content(), &stamp, options, path, written);
         // A link met later that leads to the page's new file is the same page.
-        run.seen.insert(written);
+        run.seen.emplace(written, path);
     }
     if (!reason.empty()) {
         ShowErrorFormatted(run.reporter, messages::kWriteFailed, path, reason);

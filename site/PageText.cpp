@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace linkveil {
@@ -83,11 +84,11 @@ PageRun::Outcome Checked(int count)
     return outcome;
 }
 
-PageRun::Outcome Skipped(const char* why)
+PageRun::Outcome Skipped(std::string why)
 {
     PageRun::Outcome outcome;
     outcome.kind = PageRun::Outcome::Skipped;
-    outcome.why = why;
+    outcome.why = std::move(why);
     return outcome;
 }
 

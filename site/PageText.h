@@ -58,7 +58,7 @@ struct PageText
 int RewritePage(PageText& page, const std::string& path, Reporter& reporter, const PageFileOptions& options);
 
 PageRun::Outcome Checked(int count);
-PageRun::Outcome Skipped(const char* why);
+PageRun::Outcome Skipped(std::string why);
 
 } // namespace page
 } // namespace linkveil

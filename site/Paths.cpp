@@ -92,4 +92,9 @@ std::string ExtensionOfPath(const std::string& path)
     return extension;
 }
 
+bool IsPageExtension(const std::string& extension)
+{
+    return extension == ".htm" || extension == ".html" || extension == ".php";
+}
+
 } // namespace linkveil

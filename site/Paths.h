@@ -23,4 +23,7 @@ bool IsFolder(const std::string& path);
 // characters and its upper-case letters are lowered; elsewhere only A-Z are.
 std::string ExtensionOfPath(const std::string& path);
 
+// True for ".htm", ".html" and ".php" exactly (ExtensionOfPath has lower-cased it).
+bool IsPageExtension(const std::string& extension);
+
 } // namespace linkveil

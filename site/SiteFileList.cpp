@@ -356,8 +356,14 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
     // in the site is left out, with its contents, when <site root>b/b exists. Odd, but kept
     // as it is: existing sites rely on it, and a fairer test would make runs rewrite pages
     // they have always left alone.
-    if (isFolder && m_lister->Exists(item.name + kSeparator + item.name))
+    if (isFolder && m_lister->Exists(item.name + kSeparator + item.name)) {
+        if (m_leftOut) {
+            const std::string path = relative.empty() ? item.name : relative + kSeparator + item.name;
+            m_leftOut(m_siteRoot + path + kSeparator, CountPages(path),
+                      m_siteRoot + item.name + kSeparator + item.name);
+        }
         return true;
+    }
 
     if (count() >= m_maxEntries) {
         ShowErrorFormatted(m_reporter, messages::kTooManyFiles, {});
@@ -369,6 +375,25 @@ bool SiteFileList::AddFoundEntry(const std::string& relative, const FoundItem& i
     if (isFolder)
         return ScanFolder(path);
     return true;
+}
+
+int SiteFileList::CountPages(const std::string& relative)
+{
+    std::vector<FoundItem> items;
+    if (m_lister->List(relative, items) != 0)
+        return 0;
+    int pages = 0;
+    for (const FoundItem& item : items) {
+        if (item.kind == FoundKind::Other || item.name == "." || item.name == ".."
+            || IsIgnoredName(item.name))
+            continue;
+        const std::string path = relative + kSeparator + item.name;
+        if (item.kind == FoundKind::Folder)
+            pages += CountPages(path);
+        else if (IsPageExtension(ExtensionOfPath(path)))
+            ++pages;
+    }
+    return pages;
 }
 
 void SiteFileList::SortEntries()

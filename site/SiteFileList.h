@@ -2,6 +2,7 @@
 // The files and folders below a selected page's folder (the site root), listed by a
 // depth-first walk and sorted by relative path without regard to letter case.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ public:
     // it (Linkveil's redirect folder, whose pages are its own). "" for none.
     void PassOverRootFolder(const std::string& name) { m_passOver = name; }
 
+    // A folder NAME anywhere in the site is left out, with everything in it, when NAME/NAME
+    // exists in the site folder. `report` hears of each one: the folder's path and the twin's
+    // (both with the site root in front), and how many pages the folder holds at any depth.
+    using LeftOutReport = std::function<void(const std::string& folder, int pages, const std::string& twin)>;
+    void ReportLeftOutFolders(LeftOutReport report) { m_leftOut = std::move(report); }
+
     // Lists the folder that holds filePath. False after "Unable to scan folder ..." or
     // "There are too many files ..."; the list is then incomplete and unsorted.
     bool ScanSite(const std::string& filePath);
@@ -80,6 +87,8 @@ private:
     // Filters one item found in the folder `relative`, adds it, and descends into it when it is a folder.
     bool AddFoundEntry(const std::string& relative, const FoundItem& item);
     void SortEntries();
+    // The pages in the folder `relative` and below it, as far as they can be listed.
+    int CountPages(const std::string& relative);
 
     Reporter& m_reporter;
     int m_maxEntries;
@@ -87,6 +96,7 @@ private:
     std::vector<SiteFileEntry> m_entries;
     std::string m_siteRoot;
     std::string m_passOver;
+    LeftOutReport m_leftOut;
 };
 
 } // namespace linkveil

@@ -49,12 +49,20 @@ std::size_t FolderDepth(const std::string& relative)
     return depth;
 }
 
+// How a site run lists its pages.
+struct WalkOptions
+{
+    int maxItems = kMaxSiteEntries;
+    std::string passOver; // a folder directly in the site folder that is not walked
+    std::function<void(int done, int total)> progress;
+    SiteFileList::LeftOutReport folderLeftOut;
+};
+
 // Walks the pages of a run through `run`: the selected file, or every page of its site.
 // `starting` gets each page's folder below the site folder ("" for the site folder) before
 // it is processed; `handle` gets its outcome and ends the walk by returning false. The site
 // folder is set when the site has been listed. False when the walk did not complete.
-bool WalkPages(const std::string& fileName, bool wholeSite, Reporter& reporter, int maxItems,
-               const std::string& passOver, const std::function<void(int done, int total)>& progress,
+bool WalkPages(const std::string& fileName, bool wholeSite, Reporter& reporter, const WalkOptions& walk,
                PageRun& run, std::string& siteRoot,
                const std::function<void(const std::string& folder)>& starting,
                const std::function<bool(const std::string& path, const PageRun::Outcome& outcome)>& handle)
@@ -66,8 +74,9 @@ bool WalkPages(const std::string& fileName, bool wholeSite, Reporter& reporter, 
     }
     std::vector<std::string> pages;
     {
-        SiteFileList list(reporter, maxItems);
-        list.PassOverRootFolder(passOver);
+        SiteFileList list(reporter, walk.maxItems);
+        list.PassOverRootFolder(walk.passOver);
+        list.ReportLeftOutFolders(walk.folderLeftOut);
         if (!list.ScanSite(fileName))
             return false;
         pages = SitePages(list);
@@ -77,15 +86,20 @@ bool WalkPages(const std::string& fileName, bool wholeSite, Reporter& reporter, 
         ShowErrorFormatted(reporter, messages::kNoPages, FolderForMessage(fileName));
         return false;
     }
-    const int total = static_cast<int>(pages.size());
-    if (progress)
-        progress(0, total);
-    for (int i = 0; i < total; ++i) {
+    // A page passed over (a second name of a page checked, a link out of the site) is no
+    // page checked: the total drops by one, so that it ends equal to the pages checked.
+    int total = static_cast<int>(pages.size());
+    if (walk.progress)
+        walk.progress(0, total);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
         starting(FolderOfPathNoSlash(pages[i]));
-        if (!handle(siteRoot + pages[i], run.ProcessInSite(siteRoot, pages[i])))
+        const PageRun::Outcome outcome = run.ProcessInSite(siteRoot, pages[i]);
+        if (!handle(siteRoot + pages[i], outcome))
             return false;
-        if (progress)
-            progress(i + 1, total);
+        if (outcome.kind == PageRun::Outcome::Skipped)
+            --total;
+        if (walk.progress)
+            walk.progress(static_cast<int>(i + 1) - (static_cast<int>(pages.size()) - total), total);
     }
     return true;
 }
@@ -105,11 +119,6 @@ bool CheckFolderName(const std::string& name, Reporter& reporter)
 }
 
 } // namespace
-
-bool IsPageExtension(const std::string& extension)
-{
-    return extension == ".htm" || extension == ".html" || extension == ".php";
-}
 
 std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, bool dryRun)
 {
@@ -231,8 +240,12 @@ UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter
             options.pageDone(path, count);
         return true;
     };
-    if (!WalkPages(fileName, wholeSite, reporter, options.maxItems, passOver, options.progress, run, siteRoot,
-                   starting, handle))
+    WalkOptions walk;
+    walk.maxItems = options.maxItems;
+    walk.passOver = passOver;
+    walk.progress = options.progress;
+    walk.folderLeftOut = options.folderLeftOut;
+    if (!WalkPages(fileName, wholeSite, reporter, walk, run, siteRoot, starting, handle))
         return result;
 
     if (redirects && !redirects->Finish())
@@ -296,8 +309,11 @@ SiteListing ListSite(const std::string& fileName, bool wholeSite, Reporter& repo
             options.pageSkipped(path, outcome.why);
         return true;
     };
-    listing.completed = WalkPages(fileName, wholeSite, reporter, options.maxItems, passOver, nullptr, run,
-                                  siteRoot, starting, handle);
+    WalkOptions walk;
+    walk.maxItems = options.maxItems;
+    walk.passOver = passOver;
+    walk.folderLeftOut = options.folderLeftOut;
+    listing.completed = WalkPages(fileName, wholeSite, reporter, walk, run, siteRoot, starting, handle);
     return listing;
 }
 

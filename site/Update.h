@@ -30,8 +30,12 @@ struct UpdateOptions
     // why: a link to a file outside the site folder, or a file already checked under
     // another name. Such pages are not counted.
     std::function<void(const std::string& path, const std::string& why)> pageSkipped;
-    // Called as a whole-site run goes: pages done of pages to do, first with done 0.
+    // Called as a whole-site run goes: pages done of pages to do, first with done 0. A page
+    // passed over lowers the total, so that it ends equal to the pages checked.
     std::function<void(int done, int total)> progress;
+    // Called for each folder a whole-site run leaves out because a folder of its name holds
+    // one of the same name in the site folder (see SiteFileList::ReportLeftOutFolders).
+    SiteFileList::LeftOutReport folderLeftOut;
     // Redirect pages: absolute affiliate links lead to pages in the folder of this name in
     // the site folder (the selected page's folder, also for a single page), which a site
     // run never walks into. "" for none; else one folder name (IsRedirectFolderName).
@@ -71,9 +75,6 @@ struct UpdateResult
 UpdateResult RunUpdateCore(const std::string& fileName, bool wholeSite, Reporter& reporter,
                            const UpdateOptions& options = {});
 
-// True for ".htm", ".html" and ".php" exactly (ExtensionOfPath has lower-cased it).
-bool IsPageExtension(const std::string& extension);
-
 // The text of the information box that ends a completed run.
 std::string UpdateSummary(bool wholeSite, int pagesChecked, int updatesMade, bool dryRun = false);
 // The same for an undo: "N links restored" in place of the updates.
@@ -87,8 +88,9 @@ struct SiteListOptions
     // Where redirect links lead: their full address comes from this folder's map ("" for "go").
     std::string redirectFolder;
     int maxItems = kMaxSiteEntries;
-    // As UpdateOptions::pageSkipped.
+    // As UpdateOptions::pageSkipped and folderLeftOut.
     std::function<void(const std::string& path, const std::string& why)> pageSkipped;
+    SiteFileList::LeftOutReport folderLeftOut;
 };
 
 struct PageAnchors

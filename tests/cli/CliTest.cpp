@@ -741,12 +741,43 @@ TEST(Cli, VerboseNamesPagesPassedOver)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out,
               TempTree::Native("./about.htm: No updates made\n./again.htm: 2 updates made\n"
-                               "./index.htm: skipped, the same file as a page already checked\n"
+                               "./index.htm: skipped, the same file as ./again.htm, checked already\n"
                                "./sub/shop.php: 1 update made\n"
                                "./theirs.htm: skipped, a link to a file outside the site folder\n"
                                "3 web pages checked\n3 updates made\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(outside.read("theirs.htm"), Page(1));
+}
+
+// A folder left out because a folder of its name holds its twin is named on standard error
+// with the pages it holds, also without --verbose and in a listing; --quiet keeps it quiet.
+TEST(Cli, NamesAFolderLeftOutForItsTwin)
+{
+    if (!TempTree::CanMakeLinks())
+        GTEST_SKIP() << "this system cannot make symbolic links";
+    TempTree tree;
+    MakeSite(tree);
+    tree.file("www/a.htm", Page(1));
+    tree.file("www/b/c.html", Page(1));
+    // A copied documentation folder often links its own name back to itself.
+    tree.symlink(".", "www/www");
+    const std::string line
+        = TempTree::Native("linkveil-cli: ./www/: left out with 2 pages, ./www/www exists\n");
+
+    struct Row
+    {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    for (const Row& row :
+         {Row {{"--site", "index.htm"}, line}, Row {{"--site", "--dry-run", "index.htm"}, line},
+          Row {{"--site", "--list", "index.htm"}, line}, Row {{"--site", "--quiet", "index.htm"}, ""},
+          Row {{"index.htm"}, ""}}) {
+        const CliRun run = RunCli(row.arguments, tree.root());
+        EXPECT_EQ(run.exitCode, 0) << row.arguments[1];
+        EXPECT_EQ(run.err, row.err) << row.arguments[1];
+    }
+    EXPECT_EQ(tree.read("www/a.htm"), Page(1));
 }
 
 TEST(Cli, BareFolderNameWithoutSiteGetsTheHint)

@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
             {messages::kTooManyFiles, "", ""},
             50000,
             "There are too many files for this sofware to handle (more than 50000 items; see --max-items)"},
+        FailureCase {
+            "TooManyFilesOverOneItem",
+            {messages::kTooManyFiles, "", ""},
+            1,
+            "There are too many files for this sofware to handle (more than 1 item; see --max-items)"},
         FailureCase {"SubjectEscaped",
                      {messages::kReadFailed, "/s/new\nline\x1B[2J.htm", "Is a directory"},
                      2000,
@@ -155,6 +160,16 @@ INSTANTIATE_TEST_SUITE_P(Summaries, SummaryLinesTest,
                                                      "1 web page checked\n\n1 update would be made",
                                                      "1 web page checked\n1 update would be made\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LeftOutLine, NamesTheFolderItsPagesAndTheTwin)
+{
+    EXPECT_EQ(LeftOutLine("site/www/", 958, "site/www/www"),
+              "site/www/: left out with 958 pages, site/www/www exists");
+    EXPECT_EQ(LeftOutLine("site/a/b/", 1, "site/b/b"), "site/a/b/: left out with 1 page, site/b/b exists");
+    EXPECT_EQ(LeftOutLine("site/e/", 0, "site/e/e"), "site/e/: left out with 0 pages, site/e/e exists");
+    EXPECT_EQ(LeftOutLine("s/n\nl/", 2, "s/n\nl/n\nl"),
+              "s/n\\nl/: left out with 2 pages, s/n\\nl/n\\nl exists");
+}
 
 } // namespace
 } // namespace linkveil

@@ -200,6 +200,8 @@ struct SkipCase
     std::vector<std::string> files; // relative paths of files to create
     std::vector<std::string> folders; // relative paths of empty folders to create
     std::vector<std::string> listed;
+    // Each folder left out for its twin, as "FOLDER/ PAGES TWIN" below the site folder.
+    std::vector<std::string> leftOut = {};
 };
 
 // Failures name the row instead of dumping its bytes.
@@ -223,8 +225,20 @@ TEST_P(SkipRules, LeaveOutTheRightItems)
         tree.folder(folder);
     RecordingReporter reporter;
     SiteFileList list(reporter);
+    std::vector<std::string> leftOut;
+    const std::string root = FolderOfPath(tree.path("index.htm"));
+    list.ReportLeftOutFolders([&](const std::string& folder, int pages, const std::string& twin) {
+        ASSERT_EQ(folder.rfind(root, 0), 0u) << folder;
+        ASSERT_EQ(twin.rfind(root, 0), 0u) << twin;
+        std::string line
+            = folder.substr(root.size()) + " " + std::to_string(pages) + " " + twin.substr(root.size());
+        std::replace(line.begin(), line.end(), kSeparator, '/');
+        leftOut.push_back(line);
+    });
 
     ASSERT_TRUE(list.ScanSite(tree.path("index.htm"))) << reporter.transcript();
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, c.leftOut);
     std::vector<std::string> expected = c.listed;
     expected.push_back("index.htm");
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
@@ -235,36 +249,50 @@ TEST_P(SkipRules, LeaveOutTheRightItems)
 
 INSTANTIATE_TEST_SUITE_P(
     AddFoundEntry, SkipRules,
-    ::testing::Values(
-        SkipCase {"IgnoredFileAnyCase",
-                  {"ZIUWGUYWVRGSAD.DAT", "sub/ziuwguywvrgsad.dat", "sub/zIuWgUyWvRgSaD.dAt", "sub/page.htm"},
-                  {},
-                  {"sub/", "sub/page.htm"}},
-        SkipCase {"IgnoredFolderWithContents",
-                  {"Ziuwguywvrgsad.dat/page.htm", "a/ZIUWGUYWVRGSAD.DAT/x.htm"},
-                  {},
-                  {"a/"}},
-        SkipCase {"SimilarNamesKept",
-                  {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"},
-                  {},
-                  {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}},
-        SkipCase {"FolderHoldingItsOwnNameAsFile",
-                  {"images/images", "images/page.htm", "other/page.htm"},
-                  {},
-                  {"other/", "other/page.htm"}},
-        SkipCase {"FolderHoldingItsOwnNameAsFolder", {"images/page.htm"}, {"images/images"}, {}},
-        // The test path is built on the site root: a/b goes because b/b exists at the root,
-        // although a/b/b does not.
-        SkipCase {"FolderTestUsesTheSiteRoot",
-                  {"a/b/page.htm", "a/c/page.htm", "b/b"},
-                  {},
-                  {"a/", "a/c/", "a/c/page.htm"}},
-        // ... and a/b/b stays although it exists, because b/b does not.
-        SkipCase {"FolderTestIgnoresTheSearchedFolder",
-                  {"a/b/b/page.htm"},
-                  {},
-                  {"a/", "a/b/", "a/b/b/", "a/b/b/page.htm"}},
-        SkipCase {"EmptyFolderListed", {}, {"empty"}, {"empty/"}}),
+    ::testing::Values(SkipCase {"IgnoredFileAnyCase",
+                                {"ZIUWGUYWVRGSAD.DAT", "sub/ziuwguywvrgsad.dat", "sub/zIuWgUyWvRgSaD.dAt",
+                                 "sub/page.htm"},
+                                {},
+                                {"sub/", "sub/page.htm"}},
+                      SkipCase {"IgnoredFolderWithContents",
+                                {"Ziuwguywvrgsad.dat/page.htm", "a/ZIUWGUYWVRGSAD.DAT/x.htm"},
+                                {},
+                                {"a/"}},
+                      SkipCase {"SimilarNamesKept",
+                                {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"},
+                                {},
+                                {"ziuwguywvrgsad.dat.bak", "xziuwguywvrgsad.dat"}},
+                      SkipCase {"FolderHoldingItsOwnNameAsFile",
+                                {"images/images", "images/page.htm", "other/page.htm"},
+                                {},
+                                {"other/", "other/page.htm"},
+                                {"images/ 1 images/images"}},
+                      SkipCase {"FolderHoldingItsOwnNameAsFolder",
+                                {"images/page.htm"},
+                                {"images/images"},
+                                {},
+                                {"images/ 1 images/images"}},
+                      // Every page at any depth is counted, whatever letter case its extension has; other
+                      // files are not, nor the items the walk never lists.
+                      SkipCase {"LeftOutFolderCountsItsPages",
+                                {"www/www/index.html", "www/a.HTM", "www/b/c.php", "www/b/d/e.html",
+                                 "www/logo.gif", "www/ziuwguywvrgsad.dat/f.htm", "www/g.html.bak"},
+                                {},
+                                {},
+                                {"www/ 4 www/www"}},
+                      // The test path is built on the site root: a/b goes because b/b exists at the root,
+                      // although a/b/b does not.
+                      SkipCase {"FolderTestUsesTheSiteRoot",
+                                {"a/b/page.htm", "a/c/page.htm", "b/b"},
+                                {},
+                                {"a/", "a/c/", "a/c/page.htm"},
+                                {"a/b/ 1 b/b", "b/ 0 b/b"}},
+                      // ... and a/b/b stays although it exists, because b/b does not.
+                      SkipCase {"FolderTestIgnoresTheSearchedFolder",
+                                {"a/b/b/page.htm"},
+                                {},
+                                {"a/", "a/b/", "a/b/b/", "a/b/b/page.htm"}},
+                      SkipCase {"EmptyFolderListed", {}, {"empty"}, {"empty/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteFileList, ListsLinksToFilesOnly)

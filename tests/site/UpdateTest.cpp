@@ -277,8 +277,55 @@ TEST(RunUpdateCore, ReportsProgressPageByPage)
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>> {{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
+// A second name of a page checked is no page checked: the total drops as it is passed over,
+// so the last step names as many pages as the summary.
+TEST(RunUpdateCore, ProgressTotalEndsAtThePagesChecked)
+{
+    TempTree tree;
+    tree.file("a.htm", Page(1));
+    std::filesystem::create_hard_link(tree.path("a.htm"), tree.path("b.htm"));
+    tree.file("c.htm", Page(1));
+    RecordingReporter reporter;
+    std::vector<std::pair<int, int>> steps;
+    UpdateOptions options;
+    options.progress = [&](int done, int total) { steps.emplace_back(done, total); };
+
+    ASSERT_TRUE(RunUpdateCore(tree.path("a.htm"), true, reporter, options).completed);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>> {{0, 3}, {1, 3}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(reporter.transcript(), "information: 2 web pages checked\n\n2 updates made\n");
+}
+
+// A site run tells of each folder it leaves out for its twin, and a listing does too.
+TEST(RunUpdateCore, ReportsFoldersLeftOutForTheirTwin)
+{
+    TempTree tree;
+    tree.file("index.htm", Page(1));
+    tree.file("www/a.htm", Page(1));
+    tree.file("www/b/c.php", Page(1));
+    tree.folder("www/www");
+    std::vector<std::string> reports;
+    const auto record = [&](const std::string& folder, int pages, const std::string& twin) {
+        reports.push_back(folder + " " + std::to_string(pages) + " " + twin);
+    };
+    const std::vector<std::string> expected {tree.path("www") + kSeparator + " 2 " + tree.path("www/www")};
+
+    RecordingReporter reporter;
+    UpdateOptions options;
+    options.folderLeftOut = record;
+    ASSERT_TRUE(RunUpdateCore(tree.path("index.htm"), true, reporter, options).completed);
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(tree.read("www/a.htm"), Page(1));
+
+    reports.clear();
+    SiteListOptions listOptions;
+    listOptions.folderLeftOut = record;
+    ASSERT_TRUE(ListSite(tree.path("index.htm"), true, reporter, listOptions).completed);
+    EXPECT_EQ(reports, expected);
+}
+
 // Several names that lead to one file: the file is checked once, under the first name in
-// list order, and counted once; the dry run counts as the real run does.
+// list order (a.htm in every row), and counted once; the other names are passed over,
+// naming it; the dry run counts as the real run does.
 struct SameFileCase
 {
     const char* name;
@@ -311,7 +358,7 @@ TEST_P(SameFileUnderSeveralNames, IsCheckedAndCountedOnce)
         options.dryRun = dryRun;
         options.pageSkipped = [&](const std::string& path, const std::string& why) {
             skipped.push_back(path);
-            EXPECT_EQ(why, "the same file as a page already checked");
+            EXPECT_EQ(why, "the same file as " + tree.path("a.htm") + ", checked already");
         };
 
         const UpdateResult result = RunUpdateCore(tree.path("index.htm"), true, reporter, options);
