@@ -147,8 +147,10 @@ std::string Wrap(const std::string& text, std::size_t indent, std::size_t width)
 constexpr std::size_t kHelpWidth = 80;
 
 constexpr char kDescription[]
-    = "Gives every affiliate link of a web page status-bar handlers that show only a short address. "
-      "Rewrites PAGE in place, or with --site every .htm, .html and .php file in PAGE's folder and all its "
+    = "Gives every affiliate link of a web page the classic status-bar handlers, meant to show only a short "
+      "address while the pointer is over it; only older browsers honour them, and today's browsers show the "
+      "full address. --short-links and --redirect-folder hide it in today's browsers too. Rewrites PAGE in "
+      "place, or with --site every .htm, .html and .php file in PAGE's folder and all its "
       "subfolders. A page is written only when a link in it changed. Messages go to standard error, the "
       "summary to standard output.";
 
@@ -158,12 +160,12 @@ constexpr char kPageHelp[]
 
 constexpr char kHelpTail[]
     = "\n"
-      "Exit status:\n"
-      "  0  the run completed; its summary went to standard output\n"
-      "  1  the run ended on a failure (a page or a redirect file could not be read or\n"
-      "     written, the site could not be listed, holds more than --max-items items or\n"
-      "     no page, or the output could not be written); the message went to standard\n"
-      "     error\n"
+      "Exit status, for every kind of run (an update, --dry-run, --undo, --list):\n"
+      "  0  the run completed; its summary, or the list, went to standard output\n"
+      "  1  the run ended on a failure, told on standard error: a page, a redirect file\n"
+      "     or a rules file could not be read or written, the map or a rules file is\n"
+      "     damaged, the site could not be listed or holds more than --max-items items\n"
+      "     or no page, or standard output could not be written\n"
       "  2  usage error: missing or extra argument, unknown option or a bad value,\n"
       "     --quiet with --verbose, --redirect-rules without --redirect-folder,\n"
       "     --undo with --short-links, --sponsored or --redirect-rules, --list with\n"

@@ -19,12 +19,10 @@ if(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${_resources}/linkveil.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-    # Manual pages get the version in their header line (@PROJECT_VERSION@) and go in
-    # compressed, as Debian installs them; gzip -n keeps the bytes the same from one build
-    # to the next.
+    # The manual pages (with their version, made in CMakeLists.txt) go in compressed, as
+    # Debian installs them; gzip -n keeps the bytes the same from one build to the next.
     find_program(LINKVEIL_GZIP gzip)
     foreach(page linkveil.1 linkveil-cli.1)
-        configure_file(${_packaging}/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
         if(LINKVEIL_GZIP)
             add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.gz
                 COMMAND ${LINKVEIL_GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${page} > ${PROJECT_BINARY_DIR}/man/${page}.gz
@@ -56,14 +54,16 @@ set(CPACK_PACKAGE_NAME linkveil)
 set(CPACK_PACKAGE_VENDOR "Quorvane Software")
 set(CPACK_PACKAGE_CONTACT "Quorvane Software <packages@quorvane.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.quorvane.example/linkveil")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show only a short address for the affiliate links of web pages")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hide the full address of the affiliate links of web pages")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Linkveil rewrites the web pages of a site built on your own computer so\n"
-    "that affiliate links show only a short address in the browser's status\n"
-    "bar: every anchor whose address holds a query part gets onMouseOver and\n"
-    "onMouseOut handlers. It processes one page or a whole site folder in\n"
-    "place, from a small desktop dialog (linkveil) or from the command line\n"
-    "(linkveil-cli).")
+    "that visitors do not see the full address of its affiliate links. By\n"
+    "default every anchor whose address holds a query part gets the classic\n"
+    "onMouseOver and onMouseOut status-bar handlers, which only older browsers\n"
+    "honour; today's browsers show the full address unless the links are made\n"
+    "short links or lead through redirect pages on the site, two opt-in modes.\n"
+    "It processes one page or a whole site folder in place, from a small\n"
+    "desktop dialog (linkveil) or from the command line (linkveil-cli).")
 set(CPACK_STRIP_FILES ON)
 
 if(UNIX AND NOT APPLE)

@@ -488,32 +488,68 @@ INSTANTIATE_TEST_SUITE_P(Table, LinkModeNotes, ::testing::ValuesIn(kNoteCases),
 
 namespace {
 
-// The README gives the exact bytes: the handler text, the rel parts, and an example tag
-// the engine must give for its example.
-TEST(LinkModesReadme, documentsTheBytesTheEngineInserts)
+std::string ReadDocument(const char* path)
 {
-    std::ifstream in(LINKVEIL_README, std::ios::binary);
-    ASSERT_TRUE(in) << LINKVEIL_README;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const std::string readme = text.str();
+    return text.str();
+}
+
+// The user guide gives the exact bytes: the handler text, the rel parts, and an example tag
+// the engine must give for its example.
+TEST(LinkModesDocs, userGuideGivesTheBytesTheEngineInserts)
+{
+    const std::string guide = ReadDocument(LINKVEIL_USER_GUIDE);
+    ASSERT_FALSE(guide.empty()) << LINKVEIL_USER_GUIDE;
     for (const std::string& bytes :
          {std::string(linkveil::modes::kShortHandlers), std::string(linkveil::modes::kRelAdded),
           std::string(linkveil::modes::kRelMerged), std::string(linkveil::modes::kRelToken)})
-        EXPECT_NE(readme.find(bytes), std::string::npos) << "the README lacks " << bytes;
+        EXPECT_NE(guide.find(bytes), std::string::npos) << "the user guide lacks " << bytes;
 
     const std::string before
         = "<a href=\"https://shop.example/item.php?id=7&amp;ref=42\" rel=\"nofollow\">Buy</a>";
-    const std::size_t at = readme.find("<!-- before -->\n" + before + "\n<!-- after (one line) -->\n");
-    ASSERT_NE(at, std::string::npos) << "the README's example of --short-links --sponsored is gone";
-    const std::size_t from = readme.find("-->\n", readme.find("<!-- after", at)) + 4;
-    const std::string after = readme.substr(from, readme.find('\n', from) - from);
+    const std::size_t at = guide.find("<!-- before -->\n" + before + "\n<!-- after (one line) -->\n");
+    ASSERT_NE(at, std::string::npos) << "the user guide's example of --short-links --sponsored is gone";
+    const std::size_t from = guide.find("-->\n", guide.find("<!-- after", at)) + 4;
+    const std::string after = guide.substr(from, guide.find('\n', from) - from);
     std::string page = before;
     PassOptions options;
     options.shortLinks = true;
     options.sponsored = true;
     linkveil::LinkMaskPass(page, options);
     EXPECT_EQ(page, after);
+}
+
+// The README shows one link before and after in each mode: each "after" is what the engine
+// makes of the "before" with the options its comment names (a redirect link leads to the
+// redirect page the comment names).
+TEST(LinkModesDocs, readmeShowsWhatEachModeWrites)
+{
+    const std::string readme = ReadDocument(LINKVEIL_README);
+    const std::string marker = "<!-- before -->\n";
+    const std::size_t start = readme.find(marker);
+    ASSERT_NE(start, std::string::npos) << "the README's links in each mode are gone";
+    const std::size_t end = readme.find("```", start);
+    std::istringstream lines(readme.substr(start + marker.size(), end - start - marker.size()));
+    std::string before;
+    std::getline(lines, before);
+    int modes = 0;
+    for (std::string comment, after; std::getline(lines, comment) && std::getline(lines, after); ++modes) {
+        PassOptions options;
+        options.shortLinks = comment.find("--short-links") != std::string::npos;
+        options.sponsored = comment.find("--sponsored") != std::string::npos;
+        const std::size_t redirect = comment.find("moves to ");
+        if (redirect != std::string::npos) {
+            const std::string target
+                = comment.substr(redirect + 9, comment.find(' ', redirect + 9) - redirect - 9);
+            options.redirect = [target](std::string_view) { return std::optional<std::string>(target); };
+        }
+        std::string page = before;
+        linkveil::LinkMaskPass(page, options);
+        EXPECT_EQ(page, after) << comment;
+    }
+    EXPECT_EQ(modes, 4) << "the default, short links, redirect pages and sponsored";
 }
 
 } // namespace

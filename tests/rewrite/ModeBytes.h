@@ -1,5 +1,5 @@
 #pragma once
-// The bytes each link mode inserts, spelled out as the README gives them (not taken from
+// The bytes each link mode inserts, spelled out as the user guide gives them (not taken from
 // the engine), for the case tables of the modes and of undo.
 
 #include <string>
