@@ -182,7 +182,7 @@ TEST_P(HelpPageWithLink, holdsTheLinkInEachSlot)
     // The template's own links, then the partner link three times, as its target exactly.
     std::vector<std::string> slots;
     for (const std::string& href : Hrefs(page)) {
-        if (Unescape(href) == link && href == escaped)
+        if (href == escaped && Unescape(href) == link)
             slots.push_back(href);
     }
     EXPECT_EQ(slots.size(), 3u);
