@@ -96,7 +96,8 @@ StartRequest ParseStartArguments(const QStringList& arguments)
         for (const QString& argument : arguments) {
             if (argument == QLatin1String("--"))
                 break;
-            if (argument.startsWith(QLatin1Char('-')) && !OptionNamed(argument.section(QLatin1Char('='), 0, 0))) {
+            if (argument.startsWith(QLatin1Char('-'))
+                && !OptionNamed(argument.section(QLatin1Char('='), 0, 0))) {
                 request.problem = QStringLiteral("Unknown option '%1'.").arg(argument);
                 break;
             }
@@ -126,10 +127,11 @@ QString StartHelpText()
 {
     QString help = QString::fromLatin1(kHelpHead);
     for (const StartOption& option : kOptions) {
-        QString label = option.shortName ? QStringLiteral("-%1, ").arg(QLatin1String(option.shortName)) : QString();
+        QString label
+            = option.shortName ? QStringLiteral("-%1, ").arg(QLatin1String(option.shortName)) : QString();
         label += QStringLiteral("--") + QLatin1String(option.longName);
-        help += QStringLiteral("  ") + label.leftJustified(10) + QStringLiteral("  ") + QString::fromUtf8(option.help)
-            + QLatin1Char('\n');
+        help += QStringLiteral("  ") + label.leftJustified(10) + QStringLiteral("  ")
+            + QString::fromUtf8(option.help) + QLatin1Char('\n');
     }
     return help + QString::fromLatin1(kHelpTail);
 }
@@ -141,7 +143,8 @@ QString StartVersionText()
 
 QString StartUsageText()
 {
-    return QStringLiteral("Usage: linkveil [OPTION]... [PAGE]\nTry 'linkveil --help' for more information.\n");
+    return QStringLiteral(
+        "Usage: linkveil [OPTION]... [PAGE]\nTry 'linkveil --help' for more information.\n");
 }
 
 } // namespace linkveil
