@@ -16,10 +16,10 @@ namespace {
 
 // What each link option costs, one line each, in the dialog's own words: the tooltips say
 // what the options do, this says which to choose.
-const char kGuide[] = "Short links: the status bar shows the shop's address; they need scripts and no strict "
-                      "Content-Security-Policy.\n"
-                      "Redirect pages: work without scripts; upload the redirect folder with the site.\n"
-                      "Sponsored: for search engines; it hides nothing.";
+const char kGuide[]
+    = "Short links show the shop's address; they need scripts and no strict Content-Security-Policy.\n"
+      "Redirect pages work without scripts; upload their folder with the site.\n"
+      "Sponsored is for search engines; it hides nothing.";
 
 } // namespace
 
@@ -87,20 +87,24 @@ COptionsDlg::COptionsDlg(const LinkOptions& options, QWidget* parent)
     m_guide->setObjectName(QStringLiteral("optionsGuide"));
     m_guide->setWordWrap(true);
     m_guide->setTextFormat(Qt::PlainText);
-    const QRect guidePlace = units.rect(7, 85, 248, 8);
-    m_guide->setGeometry(guidePlace.x(), guidePlace.y(), guidePlace.width(),
-                         m_guide->heightForWidth(guidePlace.width()));
-    setFixedSize(units.x(262), m_guide->geometry().bottom() + 1 + units.y(7));
+    // One line each: the dialog grows to the longest, so no line wraps in any font.
+    int guideWidth = units.x(248);
+    for (const QString& line : m_guide->text().split(QLatin1Char('\n')))
+        guideWidth = qMax(guideWidth, m_guide->fontMetrics().horizontalAdvance(line) + 2);
+    m_guide->setGeometry(units.x(7), units.y(85), guideWidth, m_guide->heightForWidth(guideWidth));
+    setFixedSize(m_guide->geometry().right() + 1 + units.x(7), m_guide->geometry().bottom() + 1 + units.y(7));
+    // OK and Cancel keep to the right edge, as in the About box.
+    const int buttonsLeft = width() - units.x(7 + 50);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("optionsOk"));
-    ok->setGeometry(units.rect(205, 7, 50, 14));
+    ok->setGeometry(buttonsLeft, units.y(7), units.x(50), units.y(14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &COptionsDlg::accept);
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("optionsCancel"));
-    cancel->setGeometry(units.rect(205, 24, 50, 14));
+    cancel->setGeometry(buttonsLeft, units.y(24), units.x(50), units.y(14));
     connect(cancel, &QPushButton::clicked, this, &COptionsDlg::reject);
 
     connect(m_redirectBox, &QCheckBox::toggled, this, &COptionsDlg::updateEnabled);

@@ -445,12 +445,17 @@ void OptionsDlgTest::guideSaysWhichChoiceToMake()
     QVERIFY(guide->isVisible());
     // In the dialog's own text, one line for each link option, not in a tooltip.
     const QStringList lines = guide->text().split(QLatin1Char('\n'));
-    QCOMPARE(
-        lines,
-        (QStringList {"Short links: the status bar shows the shop's address; they need scripts and no strict "
-                      "Content-Security-Policy.",
-                      "Redirect pages: work without scripts; upload the redirect folder with the site.",
-                      "Sponsored: for search engines; it hides nothing."}));
+    QCOMPARE(lines,
+             (QStringList {"Short links show the shop's address; they need scripts and no strict "
+                           "Content-Security-Policy.",
+                           "Redirect pages work without scripts; upload their folder with the site.",
+                           "Sponsored is for search engines; it hides nothing."}));
+    // Three lines on screen: none wraps.
+    for (const QString& line : lines)
+        QVERIFY2(guide->fontMetrics().horizontalAdvance(line) <= guide->contentsRect().width(),
+                 qPrintable(line));
+    QCOMPARE(guide->heightForWidth(guide->width()), guide->height());
+    QVERIFY(guide->height() < 4 * guide->fontMetrics().lineSpacing());
     QVERIFY(guide->toolTip().isEmpty());
     QCOMPARE(guide->textFormat(), Qt::PlainText);
     // Below every choice, and the last thing in the dialog.
