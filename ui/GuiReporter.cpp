@@ -52,13 +52,19 @@ UpdateOptions RunReporter::watch(const UpdateOptions& options, bool noteFolder)
     UpdateOptions watched = options;
     if (!noteFolder)
         return watched;
-    watched.fileWritten = [this, earlier = options.fileWritten](const std::string& path, const char* what) {
-        // The rules files lie in the site folder itself; pages and map in the redirect folder.
-        if (std::strcmp(what, "redirect page") == 0 || std::strcmp(what, "redirect map") == 0)
-            m_folderWritten = FolderOfPathNoSlash(path);
-        if (earlier)
-            earlier(path, what);
-    };
+    if (!options.undo) {
+        watched.fileWritten
+            = [this, earlier = options.fileWritten](const std::string& path, const char* what) {
+                  // The rules files lie in the site folder itself; pages and map in the redirect folder.
+                  if (std::strcmp(what, "redirect page") == 0 || std::strcmp(what, "redirect map") == 0)
+                      m_folderWritten = FolderOfPathNoSlash(path);
+                  if (earlier)
+                      earlier(path, what);
+              };
+        return watched;
+    }
+    // An undo that keeps the folder (a page still names one of its pages) rewrites its map:
+    // only the folder's removal is news.
     watched.fileRemoved = [this, earlier = options.fileRemoved](const std::string& path, const char* what) {
         if (std::strcmp(what, "redirect folder") == 0)
             m_folderRemoved = path;

@@ -34,9 +34,9 @@ class RunReporter : public Reporter
 public:
     RunReporter(Reporter& boxes, int maxItems);
 
-    // The run's options with callbacks that note the redirect folder written or removed;
-    // callbacks the options already held are still called. Without noteFolder, the
-    // options as they are.
+    // The run's options with a callback that notes the redirect folder an Update writes, or
+    // the one an undo removes; callbacks the options already held are still called.
+    // Without noteFolder, the options as they are.
     UpdateOptions watch(const UpdateOptions& options, bool noteFolder);
 
     void error(const std::string& text) override;

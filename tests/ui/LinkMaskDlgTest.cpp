@@ -104,6 +104,7 @@ private slots:
 
     void summaryNamesTheRedirectFolderOnlyWithRedirectPages_data();
     void summaryNamesTheRedirectFolderOnlyWithRedirectPages();
+    void undoThatKeepsTheRedirectFolderSaysNothingOfIt();
 
     void largestSiteReachesUpdateAndUndo_data();
     void largestSiteReachesUpdateAndUndo();
@@ -1273,6 +1274,31 @@ void LinkMaskDlgTest::summaryNamesTheRedirectFolderOnlyWithRedirectPages()
     QCOMPARE(runSummary(dialog, false), checked + QStringLiteral("No updates made") + line(againLine));
     QCOMPARE(runSummary(dialog, true), checked + QStringLiteral("1 link restored") + line(undoLine));
     QCOMPARE(QFileInfo::exists(folder), redirectPages && !wholeSite);
+}
+
+// A page of the user's own names a redirect page: undo keeps it, with its map rewritten,
+// and the folder stays, so its summary is the plain one.
+void LinkMaskDlgTest::undoThatKeepsTheRedirectFolderSaysNothingOfIt()
+{
+    const QString page = makePage(QStringLiteral("index.html"),
+                                  "<a href=\"http://shop.example/i?id=1\">x</a>\n"
+                                  "<a href=\"http://shop.example/j?id=2\">y</a>\n");
+    WriteSetting(settings::kFileName, page);
+    WriteSetting(settings::kRedirectPages, 1);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    const QString folder = m_dir->filePath(QStringLiteral("go"));
+    QCOMPARE(
+        runSummary(dialog, false),
+        QStringLiteral("1 web page checked\n\n2 updates made\n\nRedirect folder written, to upload with the "
+                       "site: %1")
+            .arg(QDir::toNativeSeparators(folder)));
+    const QStringList redirectPages = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+    QCOMPARE(redirectPages.size(), 2);
+    makePage(QStringLiteral("mine.html"), "<a href=\"go/" + redirectPages[0].toUtf8() + "\">kept</a>\n");
+
+    QCOMPARE(runSummary(dialog, true), QStringLiteral("2 web pages checked\n\n2 links restored"));
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files), QStringList {redirectPages[0]});
 }
 
 void LinkMaskDlgTest::largestSiteReachesUpdateAndUndo_data()
