@@ -1249,7 +1249,7 @@ void LinkMaskDlgTest::summaryNamesTheRedirectFolderOnlyWithRedirectPages_data()
                                                    << "";
 }
 
-// The dialog's own core, Update, Update again and undo: the summaries as specified, and
+// The dialog's own core, Update, Update again and undo: the summaries as ever, and
 // with redirect pages one more line naming the folder written or removed.
 void LinkMaskDlgTest::summaryNamesTheRedirectFolderOnlyWithRedirectPages()
 {
