@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "ui/DialogUnits.h"
+#include "ui/Pictures.h"
 
 namespace linkveil {
 
@@ -11,6 +12,23 @@ int CPlainButtonsStyle::styleHint(StyleHint hint, const QStyleOption* option, co
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QIcon CPlainButtonsStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                       const QWidget* widget) const
+{
+    const QIcon own = MessageBoxIcon(standardIcon);
+    return own.isNull() ? QProxyStyle::standardIcon(standardIcon, option, widget) : own;
+}
+
+int CPlainButtonsStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                    const QWidget* widget) const
+{
+    // Styles grow the icon with the font's dots per inch, to 48 at twice the scale, where
+    // the rest of the box only doubles.
+    if (metric == PM_MessageBoxIconSize)
+        return 32;
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 CLinkMaskApp::CLinkMaskApp(int& argc, char** argv)

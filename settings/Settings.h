@@ -45,6 +45,9 @@ inline constexpr IntSetting kSponsored {kOptionsSection, "Sponsored", 0};
 inline constexpr IntSetting kRedirectPages {kOptionsSection, "RedirectPages", 0};
 inline constexpr StringSetting kRedirectFolder {kOptionsSection, "RedirectFolder", "go"};
 inline constexpr IntSetting kRedirectRules {kOptionsSection, "RedirectRules", 0};
+// Largest site: the most items (files and folders) a site run of the dialog may list; the
+// link options read a value below 1 as this default.
+inline constexpr IntSetting kMaxItems {kOptionsSection, "MaxItems", 2000};
 } // namespace settings
 
 // Generic store access, section and entry by name.

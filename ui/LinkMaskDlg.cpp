@@ -3,6 +3,7 @@
 #include "partner/DesktopOpener.h"
 #include "partner/Partner.h"
 #include "settings/Settings.h"
+#include "site/Messages.h"
 #include "site/Paths.h"
 #include "site/Update.h"
 #include "ui/AboutDlg.h"
@@ -17,8 +18,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +55,9 @@ const char kTermsText[]
 const char kTermsQuestion[]
     = "\n\n\nDo you accept these terms of use ?  (If you click Yes this message will not appear again)";
 
+// The one hint that the context menu exists, on the window's background.
+const char kMenuHint[] = "Right-click (or press Shift+F10) for Options, Undo changes and About";
+
 const char kNoFileSelected[] = "Please use \"Select File\" before clicking \"Update\"";
 const char kNoFileToUndo[] = "Please use \"Select File\" before choosing \"Undo changes...\"";
 
@@ -79,6 +85,9 @@ CLinkMaskDlg::CLinkMaskDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("mainDialog"));
     setWindowTitle(QStringLiteral("Linkveil"));
+    // Controls without a tip of their own show the window's.
+    setToolTip(QString::fromUtf8(kMenuHint));
+    setAccessibleDescription(QString::fromUtf8(kMenuHint));
     setFont(DialogFont());
     createControls();
 }
@@ -202,6 +211,9 @@ void CLinkMaskDlg::OnInitDialog()
 
     m_wholeSite = ReadSetting(settings::kWholeSite);
     m_fileName = ReadSetting(settings::kFileName);
+    // After a refusal nothing more is shown: the dialog never runs.
+    if (!m_startPage.isEmpty() && !m_termsRefused)
+        m_fileName = CheckStartPage();
     UpdateData(false);
     m_linkOptions = ReadLinkOptions();
 
@@ -288,6 +300,35 @@ void CLinkMaskDlg::ShowTermsPrompt()
     }
     // Refused: DoModal never runs the dialog, and nothing is stored.
     m_termsRefused = true;
+}
+
+void CLinkMaskDlg::setStartPage(const QString& page)
+{
+    m_startPage = page;
+}
+
+QString CLinkMaskDlg::CheckStartPage()
+{
+    const QString path = QDir::toNativeSeparators(QFileInfo(m_startPage).absoluteFilePath());
+    const QString reason = StartPageProblem(m_startPage);
+    if (reason.isEmpty())
+        return path;
+    MessageBox::show(this, MessageBox::Kind::Error,
+                     QStringLiteral("Linkveil was started with a page it cannot read, so no page is "
+                                    "selected:\n\n%1\n\n%2")
+                         .arg(path, reason));
+    return QString();
+}
+
+QString StartPageProblem(const QString& page)
+{
+    const QFileInfo info(page);
+    if (info.exists() && !info.isFile()) {
+        // A folder, a device or a FIFO, whose open below would wait for a writer.
+        return QString::fromUtf8(messages::kNotRegularFile);
+    }
+    QFile file(info.absoluteFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
 }
 
 void CLinkMaskDlg::UpdateData(bool saveAndValidate)
@@ -386,10 +427,13 @@ void CLinkMaskDlg::runCore(const std::string& fileName, bool wholeSite, const Up
                            Reporter& reporter, const char* outOfMemoryText, const char* failedText)
 {
     WaitCursor wait;
+    // With redirect pages on, the summary names the folder to upload or the one removed.
+    RunReporter run(reporter, m_linkOptions.maxItems);
+    const UpdateOptions watched = run.watch(options, m_linkOptions.redirectPages);
     // Nothing may unwind through Qt's event loop: a failure the core did not report
     // itself ends the run here, with a message.
     try {
-        m_updateRunner(fileName, wholeSite, options, reporter);
+        m_updateRunner(fileName, wholeSite, watched, run);
     } catch (const std::bad_alloc&) {
         reporter.error(outOfMemoryText);
     } catch (const std::exception& failure) {
@@ -436,8 +480,24 @@ void CLinkMaskDlg::reject()
     OnCancel();
 }
 
+void CLinkMaskDlg::OpenContextMenuAtFocus()
+{
+    const QWidget* focus = focusWidget() ? focusWidget() : this;
+    const QPoint global = focus->mapToGlobal(focus->rect().center());
+    // The menu key's way: a context menu request, which the dialog answers with its entries.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, mapFromGlobal(global), global);
+    QCoreApplication::sendEvent(this, &request);
+}
+
 void CLinkMaskDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 opens the context menu as the Menu key does; Windows turns it into a menu
+    // request itself and never delivers the key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        OpenContextMenuAtFocus();
+        return;
+    }
     // Enter reaches the dialog only when the focused control did not take it (buttons do):
     // that is the OK path. There is no default button to click instead.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

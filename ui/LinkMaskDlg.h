@@ -24,6 +24,9 @@ class Reporter;
 class UrlOpener;
 struct UpdateOptions;
 
+// Why a page given at start cannot be selected, in the system's words; "" for a readable file.
+QString StartPageProblem(const QString& page);
+
 class CLinkMaskDlg : public QDialog
 {
     Q_OBJECT
@@ -52,6 +55,10 @@ public:
 
     explicit CLinkMaskDlg(QWidget* parent = nullptr);
     ~CLinkMaskDlg() override;
+
+    // A page to start with in place of the stored FileName (linkveil PAGE); set before
+    // initialisation. One that is not a readable file leaves none selected, with a box.
+    void setStartPage(const QString& page);
 
     // Initialises and runs the dialog modally: QDialog::Accepted, QDialog::Rejected, or -1
     // when the terms were refused and the dialog never took any input.
@@ -100,6 +107,10 @@ private:
     void createControls();
     void addMenuEntries();
     void ShowTermsPrompt();
+    // The start page's full path, or "" after a box that says why it cannot be used.
+    QString CheckStartPage();
+    // The context menu, opened from the keyboard at the focused control.
+    void OpenContextMenuAtFocus();
     // Removes what Linkveil inserted into the page or its site; the run reports its summary.
     void RunUndo(const std::string& fileName, bool wholeSite, Reporter& reporter);
     // Runs the core with the wait cursor; a failure it did not report itself ends the run
@@ -121,6 +132,7 @@ private:
     LinkOptions m_linkOptions;
     QString m_fileName;
     int m_wholeSite = 1;
+    QString m_startPage; // empty: none given
     QIcon m_hIcon;
     bool m_termsRefused = false;
     UpdateRunner m_updateRunner;

@@ -6,6 +6,8 @@
 
 namespace linkveil {
 
+static_assert(settings::kMaxItems.defaultValue == kMaxSiteEntries, "the dialog's default site is the run's");
+
 namespace {
 
 // Folder names travel to the run as native bytes, as paths do.
@@ -20,7 +22,7 @@ bool LinkOptions::operator==(const LinkOptions& other) const
 {
     return shortLinks == other.shortLinks && sponsored == other.sponsored
         && redirectPages == other.redirectPages && redirectFolder == other.redirectFolder
-        && redirectRules == other.redirectRules;
+        && redirectRules == other.redirectRules && maxItems == other.maxItems;
 }
 
 LinkOptions ReadLinkOptions()
@@ -34,6 +36,10 @@ LinkOptions ReadLinkOptions()
     const QString folder = ReadSetting(settings::kRedirectFolder);
     if (RedirectFolderProblem(folder).isEmpty())
         options.redirectFolder = folder;
+    // A site of no items cannot be run: a hand-edited 0 or less gives the default.
+    const int maxItems = ReadSetting(settings::kMaxItems);
+    if (maxItems >= 1)
+        options.maxItems = maxItems;
     return options;
 }
 
@@ -44,6 +50,7 @@ bool WriteLinkOptions(const LinkOptions& options)
     stored = WriteSetting(settings::kRedirectPages, options.redirectPages ? 1 : 0) && stored;
     stored = WriteSetting(settings::kRedirectFolder, options.redirectFolder) && stored;
     stored = WriteSetting(settings::kRedirectRules, options.redirectRules ? 1 : 0) && stored;
+    stored = WriteSetting(settings::kMaxItems, options.maxItems) && stored;
     return stored;
 }
 
@@ -70,6 +77,7 @@ UpdateOptions UpdateOptionsFor(const LinkOptions& options)
     UpdateOptions run;
     run.shortLinks = options.shortLinks;
     run.sponsored = options.sponsored;
+    run.maxItems = options.maxItems;
     if (options.redirectPages) {
         run.redirectFolder = NativeName(options.redirectFolder);
         run.redirectRules = options.redirectRules;
@@ -81,6 +89,7 @@ UpdateOptions UndoOptionsFor(const LinkOptions& options)
 {
     UpdateOptions run;
     run.undo = true;
+    run.maxItems = options.maxItems;
     run.redirectFolder = NativeName(options.redirectFolder);
     return run;
 }

@@ -17,13 +17,14 @@ struct LinkOptions
     bool redirectPages = false;
     QString redirectFolder = QString::fromUtf8(settings::kRedirectFolder.defaultValue);
     bool redirectRules = false; // counts only with redirectPages
+    int maxItems = settings::kMaxItems.defaultValue; // the largest site, in items, for Update and undo
 
     bool operator==(const LinkOptions& other) const;
 };
 
 // The stored options; a stored folder name that could not be used reads as the default.
 LinkOptions ReadLinkOptions();
-// Stores all five values; false when the store could not be written.
+// Stores all six values; false when the store could not be written.
 bool WriteLinkOptions(const LinkOptions& options);
 
 // Why a name cannot be the folder of the redirect pages (a message for the user), or an
@@ -31,7 +32,7 @@ bool WriteLinkOptions(const LinkOptions& options);
 QString RedirectFolderProblem(const QString& name);
 
 // The options of an Update run with these choices: the redirect folder and its rules only
-// while redirect pages are on.
+// while redirect pages are on; the largest site always.
 UpdateOptions UpdateOptionsFor(const LinkOptions& options);
 // The options of an undo run: it looks for the redirect map in the chosen folder, whether
 // redirect pages are on now or not, since earlier runs may have made them.

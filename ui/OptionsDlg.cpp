@@ -4,10 +4,24 @@
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <climits>
 
 namespace linkveil {
+
+namespace {
+
+// What each link option costs, one line each, in the dialog's own words: the tooltips say
+// what the options do, this says which to choose.
+const char kGuide[]
+    = "Short links show the shop's address; they need scripts and no strict Content-Security-Policy.\n"
+      "Redirect pages work without scripts; upload their folder with the site.\n"
+      "Sponsored is for search engines; it hides nothing.";
+
+} // namespace
 
 COptionsDlg::COptionsDlg(const LinkOptions& options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -17,7 +31,6 @@ COptionsDlg::COptionsDlg(const LinkOptions& options, QWidget* parent)
     setWindowTitle(QStringLiteral("Linkveil Options"));
     setFont(DialogFont());
     const DialogUnits units(font());
-    setFixedSize(units.x(262), units.y(70));
 
     // One choice: a check box at its place in dialog units, with a tooltip that says more.
     const auto addChoice
@@ -56,15 +69,42 @@ COptionsDlg::COptionsDlg(const LinkOptions& options, QWidget* parent)
                                    "Also writes the redirects as _redirects and .htaccess rules in the site "
                                    "folder, for hosts that redirect by themselves.");
 
+    auto* maxItemsLabel = new QLabel(QStringLiteral("&Largest site (items):"), this);
+    maxItemsLabel->setObjectName(QStringLiteral("maxItemsLabel"));
+    maxItemsLabel->setGeometry(units.rect(7, 67, 78, 8));
+    m_maxItemsBox = new QSpinBox(this);
+    m_maxItemsBox->setObjectName(QStringLiteral("maxItemsBox"));
+    // As linkveil-cli's --max-items: any whole number from 1.
+    m_maxItemsBox->setRange(1, INT_MAX);
+    m_maxItemsBox->setValue(options.maxItems);
+    m_maxItemsBox->setAccessibleName(QStringLiteral("Largest site (items)"));
+    m_maxItemsBox->setToolTip(QStringLiteral("The most files and folders a site may hold for Update and Undo "
+                                             "changes; a larger site is refused."));
+    m_maxItemsBox->setGeometry(units.rect(87, 65, 60, 12));
+    maxItemsLabel->setBuddy(m_maxItemsBox);
+
+    m_guide = new QLabel(QString::fromUtf8(kGuide), this);
+    m_guide->setObjectName(QStringLiteral("optionsGuide"));
+    m_guide->setWordWrap(true);
+    m_guide->setTextFormat(Qt::PlainText);
+    // One line each: the dialog grows to the longest, so no line wraps in any font.
+    int guideWidth = units.x(248);
+    for (const QString& line : m_guide->text().split(QLatin1Char('\n')))
+        guideWidth = qMax(guideWidth, m_guide->fontMetrics().horizontalAdvance(line) + 2);
+    m_guide->setGeometry(units.x(7), units.y(85), guideWidth, m_guide->heightForWidth(guideWidth));
+    setFixedSize(m_guide->geometry().right() + 1 + units.x(7), m_guide->geometry().bottom() + 1 + units.y(7));
+    // OK and Cancel keep to the right edge, as in the About box.
+    const int buttonsLeft = width() - units.x(7 + 50);
+
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("optionsOk"));
-    ok->setGeometry(units.rect(205, 7, 50, 14));
+    ok->setGeometry(buttonsLeft, units.y(7), units.x(50), units.y(14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &COptionsDlg::accept);
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("optionsCancel"));
-    cancel->setGeometry(units.rect(205, 24, 50, 14));
+    cancel->setGeometry(buttonsLeft, units.y(24), units.x(50), units.y(14));
     connect(cancel, &QPushButton::clicked, this, &COptionsDlg::reject);
 
     connect(m_redirectBox, &QCheckBox::toggled, this, &COptionsDlg::updateEnabled);
@@ -80,6 +120,7 @@ LinkOptions COptionsDlg::options() const
     options.redirectPages = m_redirectBox->isChecked();
     options.redirectFolder = m_redirectFolderEdit->text().trimmed();
     options.redirectRules = m_redirectRulesBox->isChecked();
+    options.maxItems = m_maxItemsBox->value();
     return options;
 }
 

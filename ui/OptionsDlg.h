@@ -1,12 +1,15 @@
 #pragma once
-// The Options dialog: the link options Update uses, stored when OK is pressed.
+// The Options dialog: the link options Update uses and the largest site a run may list,
+// stored when OK is pressed, with a few lines on which link option to choose.
 
 #include "ui/LinkOptions.h"
 
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 namespace linkveil {
 
@@ -33,6 +36,9 @@ private:
     QCheckBox* m_redirectBox = nullptr;
     QLineEdit* m_redirectFolderEdit = nullptr;
     QCheckBox* m_redirectRulesBox = nullptr;
+    QSpinBox* m_maxItemsBox = nullptr;
+    // Which choice to make, in a few lines below the choices.
+    QLabel* m_guide = nullptr;
     // The last usable folder name, kept when redirect pages are turned off with another one typed.
     QString m_savedFolder;
 };

@@ -35,4 +35,31 @@ QIcon ProgramIcon()
     return icon;
 }
 
+QIcon MessageBoxIcon(QStyle::StandardPixmap picture)
+{
+    const char* name = nullptr;
+    switch (picture) {
+    case QStyle::SP_MessageBoxCritical:
+        name = "box_error";
+        break;
+    case QStyle::SP_MessageBoxInformation:
+        name = "box_information";
+        break;
+    case QStyle::SP_MessageBoxQuestion:
+        name = "box_question";
+        break;
+    case QStyle::SP_MessageBoxWarning:
+        name = "box_warning";
+        break;
+    default:
+        return QIcon();
+    }
+    // Every drawing named, as for the program's icon: QIcon takes the one of the pixel size
+    // a screen needs, or scales the nearest larger one down.
+    QIcon icon;
+    for (const char* size : {"32.png", "48.png", "32@2x.png", "48@2x.png"})
+        icon.addFile(kFolder + QLatin1String(name) + QLatin1String(size));
+    return icon;
+}
+
 } // namespace linkveil

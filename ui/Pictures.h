@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 namespace linkveil {
 
@@ -13,5 +14,10 @@ QPixmap LoadPicture(const char* name, qreal devicePixelRatio);
 
 // The program's icon, 16 and 32 pixels, each also at 2x.
 QIcon ProgramIcon();
+
+// A message box's icon, 32 units, drawn at 32, 48, 64 and 96 pixels for screens that scale
+// by 1 to 3: SP_MessageBoxCritical, Information, Question or Warning; a null icon for any
+// other picture.
+QIcon MessageBoxIcon(QStyle::StandardPixmap picture);
 
 } // namespace linkveil

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real linkveil on its own X server: accept the terms, choose short links in Options
-# through the context menu, press Update on a page chosen in the settings, check the page
-# on disk and the summary box, answer No to Undo changes, and keep screenshots.
+# The real linkveil on its own X server, started with a page on its command line: accept
+# the terms, choose short links in Options through the context menu, press Update on that
+# page, check the page on disk and the summary box, answer No to Undo changes (its menu
+# opened with Shift+F10), open About with the Menu key, and keep screenshots.
 # Usage: dialog_e2e.sh <linkveil program> <folder for the screenshots>
 set -euo pipefail
 program=$1
@@ -12,7 +13,8 @@ source "$(dirname "$0")/x11.sh"
 
 start_x_server
 
-# A fresh user: no settings except the page to process, one page with two affiliate links.
+# A fresh user: no settings except the page of an earlier Update, and one page with two
+# affiliate links, given on the command line.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Quorvane Software" "$work/site"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -25,9 +27,9 @@ cat >"$page" <<'HTML'
 </body></html>
 HTML
 settings="$XDG_CONFIG_HOME/Quorvane Software/Linkveil.conf"
-printf '[LU]\nFileName=%s\nWholeSite=0\n' "$page" >"$settings"
+printf '[LU]\nFileName=%s\nWholeSite=0\n' "$work/site/earlier.html" >"$settings"
 
-QT_QPA_PLATFORM=xcb "$program" >"$work/linkveil.log" 2>&1 &
+QT_QPA_PLATFORM=xcb "$program" "$page" >"$work/linkveil.log" 2>&1 &
 app_pid=$!
 
 visible_count() { xdotool search --onlyvisible --name '^Linkveil$' 2>/dev/null | wc -l; }
@@ -41,7 +43,8 @@ import -window root "$shots/e2e-terms.png"
 grep -q 'Terms' "$settings" && fail "terms stored before they were answered"
 # What the box asks of the window manager (_MOTIF_WM_HINTS: flags, functions, ...): only
 # moving. Minimizing it would leave no window, and a close box would do nothing.
-hints=$(xprop -id "$terms" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+motif_hints() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p'; }
+hints=$(motif_hints "$terms")
 flags=$(echo "$hints" | cut -d, -f1)
 functions=$(echo "$hints" | cut -d, -f2)
 ((flags & 0x1)) || fail "the terms box leaves its functions to the window manager ($hints)"
@@ -67,12 +70,17 @@ named_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1;
 options_shown() { [ -n "$(named_window '^Linkveil Options$')" ]; }
 options_closed() { ! options_shown; }
 
-# Opens the context menu on a blank part of the dialog (between the top banner and the
-# frame) and picks its entry number $1 with the keyboard.
+# Opens the context menu and picks its entry number $1 with the keyboard. The menu opens
+# with a right click on a blank part of the dialog (between the top banner and the frame),
+# or with the key $3 (shift+F10, Menu).
 pick_from_context_menu() {
-    local entry=$1 screenshot=${2:-} keys=()
+    local entry=$1 screenshot=${2:-} key=${3:-} keys=()
     xdotool windowfocus --sync "$main"
-    xdotool mousemove --window "$main" 16 132 click 3
+    if [ -n "$key" ]; then
+        xdotool key "$key"
+    else
+        xdotool mousemove --window "$main" 16 132 click 3
+    fi
     sleep 0.5 # the menu's first paint
     [ -n "$screenshot" ] && import -window root "$shots/$screenshot"
     for ((i = 0; i < entry; i++)); do keys+=(Down); done
@@ -110,6 +118,7 @@ grep -q 'onMouseOver' "$page" || fail "the page was not rewritten"
 [ "$(grep -c 'onMouseOver' "$page")" -eq 2 ] || fail "expected two rewritten links"
 grep -q '<a href="about.html">About</a>' "$page" || fail "the plain link changed"
 grep -q '^WholeSite=0$' "$settings" || fail "WholeSite was not stored as 0"
+grep -qxF "FileName=$page" "$settings" || fail "Update did not run on the page given on the command line"
 # Short links keep each full address in the tag. A program built without them runs the
 # plain pass, and its page must then hold none.
 if grep -qaF 'data-lv-href' "$program"; then
@@ -125,22 +134,34 @@ xdotool windowfocus --sync "$summary"
 xdotool key Return
 wait_for "the summary box to close" has_windows 1
 
-# 6. Undo changes through the context menu: the question names the page; Enter is No and
-# leaves the page and the settings as they are.
+# 6. Undo changes through the context menu, opened with Shift+F10: the question names the
+# page; Enter is No and leaves the page and the settings as they are.
 cp "$page" "$work/page-before-undo"
 cp "$settings" "$work/settings-before-undo"
-pick_from_context_menu 2
+pick_from_context_menu 2 e2e-context-menu-keyboard.png shift+F10
 wait_for "the undo question" has_windows 2
 sleep 0.3
 import -window root "$shots/e2e-undo-question.png"
 question=$(xdotool search --onlyvisible --name '^Linkveil$' | grep -v "^$main\$" | head -1)
+# A question, not a summary or an error of some other command: only questions have no close box.
+functions=$(motif_hints "$question" | cut -d, -f2)
+((functions & 0x20)) && fail "the box after Shift+F10 and Undo changes is not the undo question"
 xdotool windowfocus --sync "$question"
 xdotool key Return
 wait_for "the undo question to close" has_windows 1
 cmp -s "$page" "$work/page-before-undo" || fail "No to Undo changes changed the page"
 cmp -s "$settings" "$work/settings-before-undo" || fail "No to Undo changes changed the settings"
 
-# 7. Escape on the dialog: the program ends by itself.
+# 7. About through the context menu, opened with the Menu key (past the separator).
+about_shown() { [ -n "$(named_window '^About Linkveil$')" ]; }
+about_closed() { ! about_shown; }
+pick_from_context_menu 3 "" Menu
+wait_for "the About box" about_shown
+xdotool windowfocus --sync "$(named_window '^About Linkveil$')"
+xdotool key Return
+wait_for "the About box to close" about_closed
+
+# 8. Escape on the dialog: the program ends by itself.
 xdotool windowfocus --sync "$main"
 xdotool key Escape
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -148,4 +169,4 @@ wait_for "linkveil to end" exited
 wait "$app_pid" || fail "linkveil exited with status $?"
 app_pid=""
 
-echo "PASS: short links chosen and stored, page rewritten, summary shown, undo declined, screenshots in $shots"
+echo "PASS: started with the page, short links chosen and stored, page rewritten, summary shown, undo declined (Shift+F10), About (Menu key), screenshots in $shots"

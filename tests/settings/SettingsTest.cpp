@@ -300,6 +300,8 @@ void SettingsTest::optionsLiveInASectionOfTheirOwn_data()
                                     << QByteArray("[Options]\nRedirectFolder=links\n");
     QTest::newRow("RedirectRules") << "RedirectRules" << QVariant(0) << QVariant(1)
                                    << QByteArray("[Options]\nRedirectRules=1\n");
+    QTest::newRow("MaxItems") << "MaxItems" << QVariant(2000) << QVariant(50000)
+                              << QByteArray("[Options]\nMaxItems=50000\n");
 }
 
 void SettingsTest::optionsLiveInASectionOfTheirOwn()
@@ -309,8 +311,9 @@ void SettingsTest::optionsLiveInASectionOfTheirOwn()
     QFETCH(QVariant, written);
     QFETCH(QByteArray, text);
     const IntSetting* number = nullptr;
-    for (const IntSetting* setting : {&settings::kShortLinks, &settings::kSponsored,
-                                      &settings::kRedirectPages, &settings::kRedirectRules}) {
+    for (const IntSetting* setting :
+         {&settings::kShortLinks, &settings::kSponsored, &settings::kRedirectPages, &settings::kRedirectRules,
+          &settings::kMaxItems}) {
         if (entry == QLatin1String(setting->entry))
             number = setting;
     }

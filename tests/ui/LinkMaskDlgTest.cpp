@@ -5,6 +5,9 @@
 #include "site/Reporter.h"
 #include "site/Update.h"
 #include "support/QtTestMain.h"
+#ifndef Q_OS_WIN
+#include "support/Unprivileged.h"
+#endif
 #include "ui/AboutDlg.h"
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
@@ -16,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
@@ -93,6 +97,25 @@ private slots:
     void undoRestoresWhatUpdateChanged_data();
     void undoRestoresWhatUpdateChanged();
 
+    void keysAndRightClickOpenTheContextMenu_data();
+    void keysAndRightClickOpenTheContextMenu();
+    void windowHintsAtItsContextMenu_data();
+    void windowHintsAtItsContextMenu();
+
+    void summaryNamesTheRedirectFolderOnlyWithRedirectPages_data();
+    void summaryNamesTheRedirectFolderOnlyWithRedirectPages();
+    void undoThatKeepsTheRedirectFolderSaysNothingOfIt();
+
+    void largestSiteReachesUpdateAndUndo_data();
+    void largestSiteReachesUpdateAndUndo();
+    void tooLargeSiteNamesTheLimitInUse_data();
+    void tooLargeSiteNamesTheLimitInUse();
+
+    void startPageIsSelected_data();
+    void startPageIsSelected();
+    void startPageAfterRefusedTermsShowsNothing();
+    void startPageThatCannotBeReadByItsUser();
+
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,6 +130,9 @@ private:
     CLinkMaskDlg* initialisedDialog();
     CLinkMaskDlg* shownDialog();
     QString makePage(const QString& name, const QByteArray& content);
+    // The information box of one Update or undo run from the dialog, with its own core;
+    // undo is answered Yes.
+    QString runSummary(CLinkMaskDlg* dialog, bool undo);
     // The texts of the context menu's entries in order, a separator as "-".
     static QStringList contextMenuTexts(const QWidget* dialog);
     static QAction* contextMenuEntry(const QWidget* dialog, const QString& text);
@@ -165,9 +191,24 @@ CLinkMaskDlg* LinkMaskDlgTest::shownDialog()
     return dialog;
 }
 
+QString LinkMaskDlgTest::runSummary(CLinkMaskDlg* dialog, bool undo)
+{
+    if (undo) {
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        dialog->OnUndoChanges();
+    } else {
+        dialog->RunUpdate();
+    }
+    const auto shown = MessageBox::takeShown();
+    if (shown.isEmpty() || shown.last().kind != MessageBox::Kind::Information)
+        return QStringLiteral("no summary; last box: ") + (shown.isEmpty() ? QString() : shown.last().text);
+    return shown.last().text;
+}
+
 QString LinkMaskDlgTest::makePage(const QString& name, const QByteArray& content)
 {
     const QString path = m_dir->filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(content);
@@ -1084,6 +1125,369 @@ void LinkMaskDlgTest::undoRestoresWhatUpdateChanged()
         QCOMPARE(readFile(page), original);
     }
     QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void LinkMaskDlgTest::keysAndRightClickOpenTheContextMenu_data()
+{
+    QTest::addColumn<QString>("focus"); // the control with the focus
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Shift+F10 on Help") << "helpButton"
+                                       << "Shift+F10" << true;
+    QTest::newRow("Shift+F10 on Select File") << "selectFileButton"
+                                              << "Shift+F10" << true;
+    QTest::newRow("Shift+F10 on the check box") << "wholeSiteBox"
+                                                << "Shift+F10" << true;
+    QTest::newRow("Shift+F10 on Update") << "updateButton"
+                                         << "Shift+F10" << true;
+    QTest::newRow("F10 alone") << "helpButton"
+                               << "F10" << false;
+    QTest::newRow("Ctrl+Shift+F10") << "helpButton"
+                                    << "Ctrl+Shift+F10" << false;
+    QTest::newRow("right click on the background") << "helpButton"
+                                                   << "right click" << true;
+    QTest::newRow("right click on the check box") << "wholeSiteBox"
+                                                  << "right click" << true;
+    QTest::newRow("left click on the background") << "helpButton"
+                                                  << "left click" << false;
+}
+
+void LinkMaskDlgTest::keysAndRightClickOpenTheContextMenu()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, how);
+    QFETCH(bool, opens);
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    QWidget* target = dialog->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    MenuWatcher menus;
+    // Left of the group box: the window's own background.
+    const QPoint background(2, dialog->height() / 2);
+    QVERIFY(dialog->childAt(background) == nullptr);
+    QPoint expectedAt = target->mapToGlobal(target->rect().center());
+    if (how == QLatin1String("Shift+F10")) {
+        QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+    } else if (how == QLatin1String("F10")) {
+        QTest::keyClick(target, Qt::Key_F10);
+    } else if (how == QLatin1String("Ctrl+Shift+F10")) {
+        QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier);
+    } else {
+        const QPoint at = focus == QLatin1String("wholeSiteBox")
+            ? target->mapTo(dialog, target->rect().center())
+            : background;
+        expectedAt = dialog->mapToGlobal(at);
+        // Through the window, as the window system delivers a click: it makes the menu request.
+        QTest::mouseClick(dialog->windowHandle(),
+                          how == QLatin1String("right click") ? Qt::RightButton : Qt::LeftButton,
+                          Qt::NoModifier, at);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(menus.seen.size(), opens ? 1 : 0, opens ? 5000 : 200);
+    QVERIFY(dialog->isVisible());
+    if (!opens) {
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        return;
+    }
+    QCOMPARE(menus.seen[0].entries, (QStringList {"Options...", "Undo changes...", "-", "&About ..."}));
+    // Where the pointer was, or for the keyboard at the control with the focus.
+    QCOMPARE(menus.seen[0].position, expectedAt);
+    QVERIFY(MessageBox::takeShown().isEmpty());
+}
+
+void LinkMaskDlgTest::windowHintsAtItsContextMenu_data()
+{
+    QTest::addColumn<QString>("under"); // the control the pointer rests on; "" for the background
+    QTest::addColumn<bool>("hint"); // the menu's hint, else the control's own tip
+    QTest::newRow("background") << "" << true;
+    QTest::newRow("group box") << "groupBox" << true;
+    QTest::newRow("check box") << "wholeSiteBox" << true;
+    QTest::newRow("Update") << "updateButton" << true;
+    QTest::newRow("the path keeps its own tip") << "fileNameLabel" << false;
+}
+
+void LinkMaskDlgTest::windowHintsAtItsContextMenu()
+{
+    QFETCH(QString, under);
+    QFETCH(bool, hint);
+    const QString page = QStringLiteral("/home/someone/site/index.html");
+    WriteSetting(settings::kFileName, page);
+    CLinkMaskDlg* dialog = shownDialog();
+    QVERIFY(dialog);
+    const QString text
+        = QStringLiteral("Right-click (or press Shift+F10) for Options, Undo changes and About");
+    QCOMPARE(dialog->toolTip(), text);
+    QCOMPARE(dialog->accessibleDescription(), text);
+
+    QWidget* widget = under.isEmpty() ? dialog : dialog->findChild<QWidget*>(under);
+    QVERIFY(widget);
+    const QPoint at = under.isEmpty() ? QPoint(2, dialog->height() / 2) : widget->rect().center();
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), hint ? text : page);
+    QToolTip::hideText();
+}
+
+void LinkMaskDlgTest::summaryNamesTheRedirectFolderOnlyWithRedirectPages_data()
+{
+    QTest::addColumn<bool>("redirectPages");
+    QTest::addColumn<bool>("wholeSite");
+    QTest::addColumn<QString>("updateLine"); // added to Update's summary; %1: the folder
+    QTest::addColumn<QString>("againLine"); // a second Update, which writes nothing
+    QTest::addColumn<QString>("undoLine"); // added to undo's summary
+    const QString written = QStringLiteral("\n\nRedirect folder written, to upload with the site: %1");
+    const QString removed = QStringLiteral("\n\nRedirect folder removed: %1");
+    QTest::newRow("redirect pages, whole site") << true << true << written << "" << removed;
+    // A single page leaves the folder for the other pages: nothing removed, nothing said.
+    QTest::newRow("redirect pages, one page") << true << false << written << ""
+                                              << "";
+    QTest::newRow("no redirect pages, whole site") << false << true << ""
+                                                   << ""
+                                                   << "";
+}
+
+// The dialog's own core, Update, Update again and undo: the summaries as ever, and
+// with redirect pages one more line naming the folder written or removed.
+void LinkMaskDlgTest::summaryNamesTheRedirectFolderOnlyWithRedirectPages()
+{
+    QFETCH(bool, redirectPages);
+    QFETCH(bool, wholeSite);
+    QFETCH(QString, updateLine);
+    QFETCH(QString, againLine);
+    QFETCH(QString, undoLine);
+    const QString page
+        = makePage(QStringLiteral("index.html"), "<a href=\"http://shop.example/i?id=1\">x</a>\n");
+    WriteSetting(settings::kFileName, page);
+    WriteSetting(settings::kWholeSite, wholeSite ? 1 : 0);
+    WriteSetting(settings::kRedirectPages, redirectPages ? 1 : 0);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    const QString folder = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("go")));
+    const QString checked = wholeSite ? QStringLiteral("1 web page checked\n\n") : QString();
+    const auto line
+        = [&folder](const QString& pattern) { return pattern.isEmpty() ? pattern : pattern.arg(folder); };
+
+    QCOMPARE(runSummary(dialog, false), checked + QStringLiteral("1 update made") + line(updateLine));
+    QCOMPARE(QFileInfo::exists(folder), redirectPages);
+    QCOMPARE(runSummary(dialog, false), checked + QStringLiteral("No updates made") + line(againLine));
+    QCOMPARE(runSummary(dialog, true), checked + QStringLiteral("1 link restored") + line(undoLine));
+    QCOMPARE(QFileInfo::exists(folder), redirectPages && !wholeSite);
+}
+
+// A page of the user's own names a redirect page: undo keeps it, with its map rewritten,
+// and the folder stays, so its summary is the plain one.
+void LinkMaskDlgTest::undoThatKeepsTheRedirectFolderSaysNothingOfIt()
+{
+    const QString page = makePage(QStringLiteral("index.html"),
+                                  "<a href=\"http://shop.example/i?id=1\">x</a>\n"
+                                  "<a href=\"http://shop.example/j?id=2\">y</a>\n");
+    WriteSetting(settings::kFileName, page);
+    WriteSetting(settings::kRedirectPages, 1);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    const QString folder = m_dir->filePath(QStringLiteral("go"));
+    QCOMPARE(
+        runSummary(dialog, false),
+        QStringLiteral("1 web page checked\n\n2 updates made\n\nRedirect folder written, to upload with the "
+                       "site: %1")
+            .arg(QDir::toNativeSeparators(folder)));
+    const QStringList redirectPages = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+    QCOMPARE(redirectPages.size(), 2);
+    makePage(QStringLiteral("mine.html"), "<a href=\"go/" + redirectPages[0].toUtf8() + "\">kept</a>\n");
+
+    QCOMPARE(runSummary(dialog, true), QStringLiteral("2 web pages checked\n\n2 links restored"));
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files), QStringList {redirectPages[0]});
+}
+
+void LinkMaskDlgTest::largestSiteReachesUpdateAndUndo_data()
+{
+    QTest::addColumn<QString>("stored"); // "" for none
+    QTest::addColumn<int>("maxItems");
+    QTest::newRow("nothing stored") << "" << 2000;
+    QTest::newRow("a larger site") << "50000" << 50000;
+    QTest::newRow("a smaller one") << "5" << 5;
+    QTest::newRow("0 gives the default") << "0" << 2000;
+}
+
+void LinkMaskDlgTest::largestSiteReachesUpdateAndUndo()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, maxItems);
+    if (!stored.isEmpty())
+        WriteSetting(settings::kMaxItems, stored.toInt());
+    WriteSetting(settings::kFileName, QStringLiteral("/site/index.htm"));
+    CLinkMaskDlg* dialog = initialisedDialog();
+    QCOMPARE(dialog->linkOptions().maxItems, maxItems);
+    QList<SeenRun> runs;
+    dialog->setUpdateRunner(
+        [&runs](const std::string& fileName, bool wholeSite, const UpdateOptions& options, Reporter&) {
+            runs.append({fileName, wholeSite, options});
+        });
+    dialog->RunUpdate();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    dialog->OnUndoChanges();
+    QCOMPARE(runs.size(), 2);
+    QVERIFY(!runs[0].options.undo && runs[1].options.undo);
+    for (const SeenRun& run : runs)
+        QCOMPARE(run.options.maxItems, maxItems);
+
+    // Set in Options, it reaches the next run and is stored with the other options.
+    ModalWatcher<COptionsDlg> watcher;
+    watcher.answer = [](COptionsDlg* options) {
+        options->findChild<QSpinBox*>(QStringLiteral("maxItemsBox"))->setValue(123);
+        options->findChild<QPushButton*>(QStringLiteral("optionsOk"))->click();
+    };
+    dialog->OnOptions();
+    QCOMPARE(watcher.seen.size(), 1);
+    dialog->RunUpdate();
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs[2].options.maxItems, 123);
+    QCOMPARE(ReadSetting(settings::kMaxItems), 123);
+}
+
+void LinkMaskDlgTest::tooLargeSiteNamesTheLimitInUse_data()
+{
+    QTest::addColumn<int>("limit"); // stored; 0: none stored
+    QTest::addColumn<int>("others"); // files beside index.html
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QString>("box");
+    const QString tooMany = QStringLiteral("There are too many files for this sofware to handle");
+    QTest::newRow("default, 2001 items: the box as ever") << 0 << 2000 << false << tooMany;
+    QTest::newRow("default, 2000 items")
+        << 0 << 1999 << false << QStringLiteral("2000 web pages checked\n\nNo updates made");
+    QTest::newRow("2000 set in Options: the box as ever") << 2000 << 2000 << false << tooMany;
+    QTest::newRow("3, 4 items") << 3 << 3 << false
+                                << tooMany
+            + QStringLiteral("\n\n(more than 3 items, the largest site set in Options)");
+    QTest::newRow("3, 4 items, undo")
+        << 3 << 3 << true
+        << tooMany + QStringLiteral("\n\n(more than 3 items, the largest site set in Options)");
+    QTest::newRow("1, 2 items: one item")
+        << 1 << 1 << false
+        << tooMany + QStringLiteral("\n\n(more than 1 item, the largest site set in Options)");
+    QTest::newRow("4, 4 items") << 4 << 3 << false
+                                << QStringLiteral("4 web pages checked\n\nNo updates made");
+    QTest::newRow("4, 4 items, undo")
+        << 4 << 3 << true << QStringLiteral("4 web pages checked\n\nNo links restored");
+}
+
+void LinkMaskDlgTest::tooLargeSiteNamesTheLimitInUse()
+{
+    QFETCH(int, limit);
+    QFETCH(int, others);
+    QFETCH(bool, undo);
+    QFETCH(QString, box);
+    const QString page = makePage(QStringLiteral("index.html"), "<p>no links</p>");
+    for (int i = 0; i < others; ++i)
+        makePage(QStringLiteral("p%1.html").arg(i), "<p>no links</p>");
+    if (limit != 0)
+        WriteSetting(settings::kMaxItems, limit);
+    WriteSetting(settings::kFileName, page);
+    CLinkMaskDlg* dialog = initialisedDialog();
+    if (undo) {
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        dialog->OnUndoChanges();
+    } else {
+        dialog->RunUpdate();
+    }
+    const auto shown = MessageBox::takeShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().text, box);
+    QCOMPARE(shown.last().kind,
+             box.contains(QLatin1String("checked")) ? MessageBox::Kind::Information
+                                                    : MessageBox::Kind::Error);
+}
+
+void LinkMaskDlgTest::startPageIsSelected_data()
+{
+    QTest::addColumn<QString>("given"); // below the test folder; "/" first for an absolute path
+    QTest::addColumn<QString>("reason"); // "" when the page is selected
+    QTest::newRow("a page") << "/site/index.html"
+                            << "";
+    QTest::newRow("a page given relative to the working folder") << "site/index.html"
+                                                                 << "";
+    QTest::newRow("any readable file") << "/site/notes.txt"
+                                       << "";
+    QTest::newRow("a missing page") << "/site/gone.html"
+                                    << "No such file or directory";
+    QTest::newRow("a folder") << "/site"
+                              << "Not a regular file";
+}
+
+void LinkMaskDlgTest::startPageIsSelected()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, reason);
+    makePage(QStringLiteral("site/index.html"), "<p>page</p>");
+    makePage(QStringLiteral("site/notes.txt"), "notes");
+    // The last Update's page is stored; the start page takes its place, even when unusable.
+    WriteSetting(settings::kFileName, makePage(QStringLiteral("old.html"), "<p>old</p>"));
+    WriteSetting(settings::kTerms, 1);
+    const QStringList storedBefore = m_store->keys();
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const QString page = given.startsWith(QLatin1Char('/')) ? m_dir->path() + given : given;
+    const QString full = QDir::toNativeSeparators(
+        QFileInfo(m_dir->path() + QLatin1Char('/') + given.mid(given.startsWith(QLatin1Char('/')) ? 1 : 0))
+            .absoluteFilePath());
+    newDialog();
+    m_dialog->setStartPage(page);
+    m_dialog->OnInitDialog();
+    QVERIFY(QDir::setCurrent(working));
+
+    const auto shown = MessageBox::takeShown();
+    auto* label = m_dialog->findChild<CPathLabel*>(QStringLiteral("fileNameLabel"));
+    if (reason.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(label->path(), full);
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, MessageBox::Kind::Error);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral(
+                     "Linkveil was started with a page it cannot read, so no page is selected:\n\n%1\n\n%2")
+                     .arg(full, reason));
+        QCOMPARE(label->path(), QString());
+    }
+    // Nothing is stored at the start; Update stores the page as ever.
+    QCOMPARE(m_store->keys(), storedBefore);
+    m_dialog->setUpdateRunner([](const std::string&, bool, const UpdateOptions&, Reporter&) {});
+    m_dialog->RunUpdate();
+    if (reason.isEmpty())
+        QCOMPARE(ReadSetting(settings::kFileName), full);
+    else
+        QCOMPARE(MessageBox::takeShown().size(), 1); // "Please use Select File ..."
+}
+
+void LinkMaskDlgTest::startPageAfterRefusedTermsShowsNothing()
+{
+    MessageBox::setNextAnswer(QMessageBox::No);
+    newDialog();
+    m_dialog->setStartPage(m_dir->filePath(QStringLiteral("gone.html")));
+    QCOMPARE(m_dialog->DoModal(), -1);
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, MessageBox::Kind::Question);
+    QVERIFY(m_store->keys().isEmpty());
+}
+
+void LinkMaskDlgTest::startPageThatCannotBeReadByItsUser()
+{
+#ifdef Q_OS_WIN
+    QSKIP("permission bits are a Unix matter");
+#else
+    // Root reads any file: the check runs as an unprivileged user.
+    const QString page = makePage(QStringLiteral("locked.html"), "<p>locked</p>");
+    QVERIFY(QFile::setPermissions(page, QFileDevice::WriteOwner));
+    const std::optional<std::string> problem = linkveil::testing::RunWithoutPrivileges(
+        QFile::encodeName(m_dir->path()).toStdString(), [&] { return StartPageProblem(page).toStdString(); });
+    QVERIFY2(problem.has_value(), "the check could not run without privileges");
+    QCOMPARE(QString::fromStdString(*problem), QStringLiteral("Permission denied"));
+    QCOMPARE(StartPageProblem(m_dir->filePath(QStringLiteral("gone.html"))),
+             QStringLiteral("No such file or directory"));
+#endif
 }
 
 LINKVEIL_QTEST_MAIN(LinkMaskDlgTest)

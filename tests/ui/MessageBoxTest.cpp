@@ -3,12 +3,15 @@
 #include "site/Reporter.h"
 #include "support/QtTestMain.h"
 #include "ui/GuiReporter.h"
+#include "ui/Pictures.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QtTest>
+#include <utility>
 
 using namespace linkveil;
 
@@ -44,6 +47,8 @@ private slots:
     void keyAnswersTheBox_data();
     void keyAnswersTheBox();
     void reporterMapsToBoxes();
+    void iconsAreDrawnForTheScreen_data();
+    void iconsAreDrawnForTheScreen();
     void unattendedAnswersQueuedThenDefault();
 };
 
@@ -88,11 +93,11 @@ void MessageBoxTest::buttonsCarryNoStockPictures_data()
 void MessageBoxTest::buttonsCarryNoStockPictures()
 {
     QFETCH(int, kind);
-    const QString style = QApplication::style()->name();
     QApplication::setStyle(new PicturedButtonsStyle);
     QScopedPointer<QMessageBox> box(
         MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
-    QApplication::setStyle(style);
+    // The program's own again, for the tests that follow.
+    QApplication::setStyle(new CPlainButtonsStyle);
     QVERIFY(!box->buttons().isEmpty());
     for (const QAbstractButton* button : box->buttons())
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
@@ -181,6 +186,57 @@ void MessageBoxTest::keyAnswersTheBox()
     } else {
         QCOMPARE(finished.count(), 1);
         QCOMPARE(box->result(), answer);
+    }
+}
+
+void MessageBoxTest::iconsAreDrawnForTheScreen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("error") << int(MessageBox::Kind::Error) << "box_error";
+    QTest::newRow("information") << int(MessageBox::Kind::Information) << "box_information";
+    QTest::newRow("question") << int(MessageBox::Kind::Question) << "box_question";
+}
+
+// The program's own drawing of the icon, 32 units at every scale and drawn for the screen:
+// never a smaller one enlarged, as the style's own 32-pixel bitmaps would be on a screen
+// that scales, and blur.
+void MessageBoxTest::iconsAreDrawnForTheScreen()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, picture);
+    QScopedPointer<QMessageBox> box(
+        MessageBox::create(nullptr, MessageBox::Kind(kind), QStringLiteral("Text")));
+    const qreal ratio = box->devicePixelRatioF();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+        QCOMPARE(ratio, 2.0);
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    QVERIFY(label);
+    const QPixmap shown = label->pixmap();
+    QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(32, 32));
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    // Pixels only: the pictures' ratios are compared above.
+    const auto pixels = [](const QImage& image) {
+        QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        plain.setDevicePixelRatio(1.0);
+        return plain;
+    };
+    const auto drawing = [&](const char* size) {
+        return pixels(QImage(QStringLiteral(":/linkveil/") + picture + QLatin1String(size)));
+    };
+    QCOMPARE(pixels(shown.toImage()), drawing(ratio > 1.0 ? "32@2x.png" : "32.png"));
+
+    // Every scale up to 3 has a drawing of its own pixel size.
+    const QIcon icon = box->style()->standardIcon(
+        box->icon() == QMessageBox::Critical          ? QStyle::SP_MessageBoxCritical
+            : box->icon() == QMessageBox::Information ? QStyle::SP_MessageBoxInformation
+                                                      : QStyle::SP_MessageBoxQuestion);
+    const std::pair<qreal, const char*> scales[]
+        = {{1.0, "32.png"}, {1.5, "48.png"}, {2.0, "32@2x.png"}, {3.0, "48@2x.png"}};
+    for (const auto& [scale, size] : scales) {
+        const QPixmap pixmap = icon.pixmap(QSize(32, 32), scale);
+        QCOMPARE(pixmap.size(), QSize(32, 32) * scale);
+        QCOMPARE(pixels(pixmap.toImage()), drawing(size));
     }
 }
 

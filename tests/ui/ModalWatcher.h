@@ -1,11 +1,13 @@
 #pragma once
 // Answers a modal dialog of one class as soon as it is shown, and remembers what it showed,
-// so a test can open it through the real code path without timers.
+// so a test can open it through the real code path without timers; MenuWatcher does the
+// same for menus.
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <functional>
 
 template<class Dialog> class ModalWatcher : public QObject
@@ -45,6 +47,40 @@ protected:
                             dialog->accept();
                     },
                     Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+// Closes every menu as soon as it shows, and remembers its entries (a separator as "-")
+// and where it opened.
+class MenuWatcher : public QObject
+{
+public:
+    struct Seen
+    {
+        QStringList entries;
+        QPoint position;
+    };
+
+    MenuWatcher() { qApp->installEventFilter(this); }
+    ~MenuWatcher() override { qApp->removeEventFilter(this); }
+
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* menu = qobject_cast<QMenu*>(object)) {
+                Seen entry {{}, menu->pos()};
+                for (const QAction* action : menu->actions())
+                    entry.entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+                seen.append(entry);
+                // Queued: the menu's own loop starts after this event.
+                QMetaObject::invokeMethod(
+                    menu, [menu] { menu->close(); }, Qt::QueuedConnection);
             }
         }
         return false;

@@ -8,8 +8,10 @@
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 #include <memory>
 
@@ -37,6 +39,11 @@ private slots:
     void folderAndRulesFollowTheRedirectBox();
     void layoutFitsItsTextsInOneTypeface();
     void runOptionsFollowTheChoices();
+    void guideSaysWhichChoiceToMake();
+    void largestSiteReadsAsStored_data();
+    void largestSiteReadsAsStored();
+    void largestSiteTypedIsStored_data();
+    void largestSiteTypedIsStored();
 
 private:
     std::unique_ptr<ScopedSettingsStore> m_store;
@@ -85,6 +92,7 @@ void OptionsDlgTest::everythingIsOffAtFirst()
     QCOMPARE(read, LinkOptions {});
     QVERIFY(!read.shortLinks && !read.sponsored && !read.redirectPages && !read.redirectRules);
     QCOMPARE(read.redirectFolder, QStringLiteral("go"));
+    QCOMPARE(read.maxItems, 2000);
     QVERIFY(m_store->keys().isEmpty()); // reading creates nothing
 
     QVERIFY(shownDialog(read));
@@ -92,6 +100,7 @@ void OptionsDlgTest::everythingIsOffAtFirst()
     for (const char* name : {"shortLinksBox", "sponsoredBox", "redirectBox", "redirectRulesBox"})
         QVERIFY2(!child<QCheckBox>(name)->isChecked(), name);
     QCOMPARE(child<QLineEdit>("redirectFolderEdit")->text(), QStringLiteral("go"));
+    QCOMPARE(child<QSpinBox>("maxItemsBox")->value(), 2000);
     QCOMPARE(QApplication::focusWidget(), child<QCheckBox>("shortLinksBox"));
 }
 
@@ -103,24 +112,30 @@ void OptionsDlgTest::okStoresTheChoicesInTheirOwnSection_data()
     QTest::addColumn<QByteArray>("stored"); // the section as it must stand in the store
     QTest::newRow("nothing ticked, OK clicked")
         << QStringList {} << "go" << 0
-        << QByteArray(
-               "[Options]\nRedirectFolder=go\nRedirectPages=0\nRedirectRules=0\nShortLinks=0\nSponsored=0\n");
+        << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=go\nRedirectPages=0\nRedirectRules="
+                      "0\nShortLinks=0\nSponsored=0\n");
     QTest::newRow("short links, Enter")
         << QStringList {"shortLinksBox"} << "go" << int(Qt::Key_Return)
-        << QByteArray(
-               "[Options]\nRedirectFolder=go\nRedirectPages=0\nRedirectRules=0\nShortLinks=1\nSponsored=0\n");
+        << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=go\nRedirectPages=0\nRedirectRules="
+                      "0\nShortLinks=1\nSponsored=0\n");
     QTest::newRow("sponsored, keypad Enter")
         << QStringList {"sponsoredBox"} << "go" << int(Qt::Key_Enter)
-        << QByteArray(
-               "[Options]\nRedirectFolder=go\nRedirectPages=0\nRedirectRules=0\nShortLinks=0\nSponsored=1\n");
+        << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=go\nRedirectPages=0\nRedirectRules="
+                      "0\nShortLinks=0\nSponsored=1\n");
     QTest::newRow("redirect pages in links with rules")
         << QStringList {"redirectBox", "redirectRulesBox"} << "links" << 0
-        << QByteArray("[Options]\nRedirectFolder=links\nRedirectPages=1\nRedirectRules=1\nShortLinks="
-                      "0\nSponsored=0\n");
+        << QByteArray(
+               "[Options]\nMaxItems=2000\nRedirectFolder=links\nRedirectPages=1\nRedirectRules=1\nShortLinks="
+               "0\nSponsored=0\n");
+    QTest::newRow("a larger site")
+        << QStringList {} << "go" << 0
+        << QByteArray(
+               "[Options]\nMaxItems=50000\nRedirectFolder=go\nRedirectPages=0\nRedirectRules=0\nShortLinks="
+               "0\nSponsored=0\n");
     QTest::newRow("everything, blanks around the folder dropped")
         << QStringList {"shortLinksBox", "sponsoredBox", "redirectBox", "redirectRulesBox"} << "  my links "
         << 0
-        << QByteArray("[Options]\nRedirectFolder=my "
+        << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=my "
                       "links\nRedirectPages=1\nRedirectRules=1\nShortLinks=1\nSponsored=1\n");
 }
 
@@ -138,6 +153,8 @@ void OptionsDlgTest::okStoresTheChoicesInTheirOwnSection()
     for (const QString& name : tick)
         child<QCheckBox>(qPrintable(name))->setChecked(true);
     child<QLineEdit>("redirectFolderEdit")->setText(folder);
+    if (stored.contains("MaxItems=50000"))
+        child<QSpinBox>("maxItemsBox")->setValue(50000);
     if (key == 0) {
         child<QPushButton>("optionsOk")->click();
     } else {
@@ -150,9 +167,9 @@ void OptionsDlgTest::okStoresTheChoicesInTheirOwnSection()
     QVERIFY(!m_dialog->isVisible());
     QVERIFY(MessageBox::takeShown().isEmpty());
     const QStringList keys = m_store->keys();
-    QCOMPARE(keys.filter(QStringLiteral("Options/")).size(), 5);
+    QCOMPARE(keys.filter(QStringLiteral("Options/")).size(), 6);
     QCOMPARE(keys.filter(QStringLiteral("LU/")), (QStringList {"LU/FileName", "LU/Terms"}));
-    QCOMPARE(keys.size(), 7);
+    QCOMPARE(keys.size(), 8);
     const QByteArray text = storeText();
     QVERIFY2(text.contains(stored), text.constData());
     QVERIFY2(text.contains("[LU]\nFileName=/site/index.htm\nTerms=1\n"), text.constData());
@@ -307,11 +324,11 @@ void OptionsDlgTest::storedFolderThatCannotBeUsedReadsAsGo_data()
 {
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("usable") << QByteArray("[Options]\nRedirectFolder=links\n") << "links";
-    QTest::newRow("parent") << QByteArray("[Options]\nRedirectFolder=..\n") << "go";
-    QTest::newRow("a path") << QByteArray("[Options]\nRedirectFolder=../../out\n") << "go";
-    QTest::newRow("empty") << QByteArray("[Options]\nRedirectFolder=\n") << "go";
-    QTest::newRow("a list") << QByteArray("[Options]\nRedirectFolder=a, b\n") << "go";
+    QTest::newRow("usable") << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=links\n") << "links";
+    QTest::newRow("parent") << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=..\n") << "go";
+    QTest::newRow("a path") << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=../../out\n") << "go";
+    QTest::newRow("empty") << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=\n") << "go";
+    QTest::newRow("a list") << QByteArray("[Options]\nMaxItems=2000\nRedirectFolder=a, b\n") << "go";
     // The same names in LU are not the options.
     QTest::newRow("in LU") << QByteArray("[LU]\nRedirectFolder=links\nShortLinks=1\n") << "go";
 }
@@ -339,9 +356,9 @@ void OptionsDlgTest::folderAndRulesFollowTheRedirectBox()
     QTest::keyClick(redirect, Qt::Key_Space);
     QVERIFY(redirect->isChecked());
     QVERIFY(folder->isEnabled() && rules->isEnabled());
-    // Tab order: the folder follows its box, then the rules, then OK and Cancel.
-    const QStringList order {"redirectFolderEdit", "redirectRulesBox", "optionsOk", "optionsCancel",
-                             "shortLinksBox"};
+    // Tab order: the folder follows its box, then the rules, the largest site, OK and Cancel.
+    const QStringList order {"redirectFolderEdit", "redirectRulesBox", "maxItemsBox",
+                             "optionsOk",          "optionsCancel",    "shortLinksBox"};
     for (const QString& name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -357,7 +374,7 @@ void OptionsDlgTest::layoutFitsItsTextsInOneTypeface()
     const QString face = QFontInfo(DialogFont()).family();
     const QRect client = m_dialog->rect();
     const QList<QWidget*> controls = m_dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 7);
+    QCOMPARE(controls.size(), 10);
     for (QWidget* control : controls) {
         const QString name = control->objectName();
         QVERIFY2(client.contains(control->geometry()), qPrintable(name));
@@ -369,6 +386,18 @@ void OptionsDlgTest::layoutFitsItsTextsInOneTypeface()
                                     .arg(name)
                                     .arg(box->sizeHint().width())
                                     .arg(box->width())));
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            const QSize needed = label->wordWrap()
+                ? QSize(label->width(), label->heightForWidth(label->width()))
+                : label->sizeHint();
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                     qPrintable(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                                    .arg(name)
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+        }
         for (QWidget* other : controls) {
             if (other != control)
                 QVERIFY2(!control->geometry().intersects(other->geometry()),
@@ -390,10 +419,14 @@ void OptionsDlgTest::runOptionsFollowTheChoices()
     QVERIFY(!UpdateOptionsFor(chosen).redirectRules);
     chosen.redirectPages = true;
     chosen.redirectFolder = QString::fromUtf8("wege-\xc3\xbc");
+    QCOMPARE(UpdateOptionsFor(chosen).maxItems, 2000);
+    QCOMPARE(UndoOptionsFor(chosen).maxItems, 2000);
+    chosen.maxItems = 7;
     const UpdateOptions run = UpdateOptionsFor(chosen);
     QCOMPARE(QByteArray::fromStdString(run.redirectFolder), QFile::encodeName(chosen.redirectFolder));
     QVERIFY(run.redirectRules);
     QVERIFY(!run.undo);
+    QCOMPARE(run.maxItems, 7);
     // Undo inserts nothing; it looks in the folder even with redirect pages off now.
     chosen.redirectPages = false;
     chosen.shortLinks = chosen.sponsored = true;
@@ -401,6 +434,91 @@ void OptionsDlgTest::runOptionsFollowTheChoices()
     QVERIFY(undo.undo);
     QVERIFY(!undo.shortLinks && !undo.sponsored && !undo.redirectRules);
     QCOMPARE(QByteArray::fromStdString(undo.redirectFolder), QFile::encodeName(chosen.redirectFolder));
+    QCOMPARE(undo.maxItems, 7);
+}
+
+void OptionsDlgTest::guideSaysWhichChoiceToMake()
+{
+    QVERIFY(shownDialog());
+    auto* guide = child<QLabel>("optionsGuide");
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    // In the dialog's own text, one line for each link option, not in a tooltip.
+    const QStringList lines = guide->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines,
+             (QStringList {"Short links show the shop's address; they need scripts and no strict "
+                           "Content-Security-Policy.",
+                           "Redirect pages work without scripts; upload their folder with the site.",
+                           "Sponsored is for search engines; it hides nothing."}));
+    // Three lines on screen: none wraps.
+    for (const QString& line : lines)
+        QVERIFY2(guide->fontMetrics().horizontalAdvance(line) <= guide->contentsRect().width(),
+                 qPrintable(line));
+    QCOMPARE(guide->heightForWidth(guide->width()), guide->height());
+    QVERIFY(guide->height() < 4 * guide->fontMetrics().lineSpacing());
+    QVERIFY(guide->toolTip().isEmpty());
+    QCOMPARE(guide->textFormat(), Qt::PlainText);
+    // Below every choice, and the last thing in the dialog.
+    for (QWidget* control : m_dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control != guide)
+            QVERIFY2(control->geometry().bottom() < guide->geometry().top(),
+                     qPrintable(control->objectName()));
+    }
+    QVERIFY(guide->geometry().bottom() < m_dialog->height());
+}
+
+void OptionsDlgTest::largestSiteReadsAsStored_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("read");
+    QTest::newRow("nothing stored") << QByteArray() << 2000;
+    QTest::newRow("a larger site") << QByteArray("[Options]\nMaxItems=50000\n") << 50000;
+    QTest::newRow("one item") << QByteArray("[Options]\nMaxItems=1\n") << 1;
+    QTest::newRow("zero gives the default") << QByteArray("[Options]\nMaxItems=0\n") << 2000;
+    QTest::newRow("negative gives the default") << QByteArray("[Options]\nMaxItems=-5\n") << 2000;
+    QTest::newRow("text gives the default") << QByteArray("[Options]\nMaxItems=many\n") << 2000;
+    QTest::newRow("in LU it is not the option") << QByteArray("[LU]\nMaxItems=10\n") << 2000;
+}
+
+void OptionsDlgTest::largestSiteReadsAsStored()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, read);
+    if (!raw.isEmpty())
+        m_store->writeRaw(raw);
+    const LinkOptions options = ReadLinkOptions();
+    QCOMPARE(options.maxItems, read);
+    QVERIFY(shownDialog(options));
+    QCOMPARE(child<QSpinBox>("maxItemsBox")->value(), read);
+    QCOMPARE(m_dialog->options().maxItems, read);
+}
+
+void OptionsDlgTest::largestSiteTypedIsStored_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("a larger site") << "50000" << 50000;
+    QTest::newRow("one item") << "1" << 1;
+    QTest::newRow("the largest number") << "2147483647" << 2147483647;
+    // The box takes whole numbers from 1 only: what it refuses leaves the number shown.
+    QTest::newRow("zero is refused") << "0" << 2000;
+    QTest::newRow("a minus sign is dropped") << "-5" << 5;
+    QTest::newRow("letters are refused") << "many" << 2000;
+}
+
+void OptionsDlgTest::largestSiteTypedIsStored()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QVERIFY(shownDialog());
+    auto* box = child<QSpinBox>("maxItemsBox");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(ReadSetting(settings::kMaxItems), stored);
+    QCOMPARE(ReadLinkOptions().maxItems, stored);
 }
 
 LINKVEIL_QTEST_MAIN(OptionsDlgTest)

@@ -80,6 +80,14 @@ void PicturesTest::everyPictureHasItsOwnTwiceSizeDrawing_data()
     QTest::newRow("Update face") << "update.png" << QSize(58, 16);
     QTest::newRow("icon, 16") << "icon16.png" << QSize(16, 16);
     QTest::newRow("icon, 32") << "icon32.png" << QSize(32, 32);
+    QTest::newRow("error box icon, 32") << "box_error32.png" << QSize(32, 32);
+    QTest::newRow("error box icon, 48") << "box_error48.png" << QSize(48, 48);
+    QTest::newRow("information box icon, 32") << "box_information32.png" << QSize(32, 32);
+    QTest::newRow("information box icon, 48") << "box_information48.png" << QSize(48, 48);
+    QTest::newRow("question box icon, 32") << "box_question32.png" << QSize(32, 32);
+    QTest::newRow("question box icon, 48") << "box_question48.png" << QSize(48, 48);
+    QTest::newRow("warning box icon, 32") << "box_warning32.png" << QSize(32, 32);
+    QTest::newRow("warning box icon, 48") << "box_warning48.png" << QSize(48, 48);
 }
 
 void PicturesTest::everyPictureHasItsOwnTwiceSizeDrawing()

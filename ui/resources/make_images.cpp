@@ -1,5 +1,6 @@
-// Draws the dialog's pictures: the two banners, the three button faces and the icon, plus the
-// icon's larger sizes for desktop menus (48 px and an SVG drawn from the same glyph outline).
+// Draws the dialog's pictures: the two banners, the three button faces, the icon and the
+// message boxes' icons, plus the program icon's larger sizes for desktop menus (48 px and an
+// SVG drawn from the same glyph outline).
 // Each picture is also drawn at twice its size, NAME@2x.png, which Qt shows on screens with
 // a scale factor above 1: drawn anew there, not enlarged, so it is as sharp as the text.
 // Run once by ui/resources/make-images; the files it writes are committed.
@@ -16,6 +17,7 @@
 #include <QTextStream>
 #include <QTransform>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -353,6 +355,83 @@ bool saveSvgIcon(const QDir& folder, const QString& name)
     return true;
 }
 
+// The message boxes' icons, designed on 32 units: a red disc with a white cross for errors,
+// a blue one with "i" or "?" for information and questions, a yellow triangle with "!" for
+// warnings (the file dialog's own boxes). Drawn as paths at every size, never enlarged: the
+// boxes show them at 32 units, so at 32, 48, 64 and 96 pixels on screens that scale by 1,
+// 1.5, 2 and 3.
+enum class BoxIcon { Error, Information, Question, Warning };
+
+QImage MessageIcon(BoxIcon kind, int size, int scale)
+{
+    QImage image = Canvas(size, size, scale);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    const QRectF disc(2, 2, 27, 27);
+    const auto shadow
+        = [&p](const QPainterPath& shape) { p.fillPath(shape.translated(1.2, 1.6), QColor(0, 0, 0, 60)); };
+    const auto lit = [](const QRectF& area, const QColor& colour) {
+        QRadialGradient light(area.left() + area.width() * 0.35, area.top() + area.height() * 0.3,
+                              area.width() * 0.75);
+        light.setColorAt(0.0, colour.lighter(135));
+        light.setColorAt(1.0, colour.darker(115));
+        return light;
+    };
+    if (kind == BoxIcon::Warning) {
+        QPainterPath triangle;
+        triangle.moveTo(16, 2.5);
+        triangle.lineTo(30, 28.5);
+        triangle.lineTo(2, 28.5);
+        triangle.closeSubpath();
+        shadow(triangle);
+        p.setPen(QPen(QColor(0x8a, 0x62, 0x00), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(lit(QRectF(2, 2.5, 28, 26), QColor(0xff, 0xcc, 0x1a)));
+        p.drawPath(triangle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x20, 0x20, 0x20));
+        p.drawRoundedRect(QRectF(14.4, 10, 3.2, 10.5), 1.6, 1.6);
+        p.drawEllipse(QRectF(14.2, 22.2, 3.6, 3.6));
+        return image;
+    }
+    QPainterPath round;
+    round.addEllipse(disc);
+    shadow(round);
+    const QColor colour = kind == BoxIcon::Error ? QColor(0xd9, 0x1e, 0x18) : QColor(0x1f, 0x5f, 0xc8);
+    p.setPen(QPen(colour.darker(150), 1.0));
+    p.setBrush(lit(disc, colour));
+    p.drawEllipse(disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const QPointF centre = disc.center();
+    switch (kind) {
+    case BoxIcon::Error:
+        p.setPen(QPen(Qt::white, 3.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre + QPointF(-6, -6), centre + QPointF(6, 6));
+        p.drawLine(centre + QPointF(6, -6), centre + QPointF(-6, 6));
+        break;
+    case BoxIcon::Information:
+        p.drawEllipse(QRectF(centre.x() - 2.1, 7.2, 4.2, 4.2));
+        p.drawRoundedRect(QRectF(centre.x() - 1.8, 13, 3.6, 11), 1.2, 1.2);
+        break;
+    case BoxIcon::Question: {
+        QPainterPath mark;
+        mark.addText(0, 0, Font(100, QFont::Bold), QStringLiteral("?"));
+        const QRectF ink = mark.boundingRect();
+        const qreal size = 18.0 / ink.height();
+        QTransform placement;
+        placement.translate(centre.x(), centre.y());
+        placement.scale(size, size);
+        placement.translate(-ink.center().x(), -ink.center().y());
+        p.drawPath(placement.map(mark));
+        break;
+    }
+    case BoxIcon::Warning:
+        break;
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name)
 {
     const QString path = folder.filePath(name);
@@ -383,6 +462,15 @@ int main(int argc, char** argv)
                    QStringLiteral("update") + suffix);
         ok &= save(dollarIcon(32, scale), folder, QStringLiteral("icon32") + suffix);
         ok &= save(dollarIcon(16, scale), folder, QStringLiteral("icon16") + suffix);
+        const std::pair<BoxIcon, const char*> boxIcons[] = {{BoxIcon::Error, "box_error"},
+                                                            {BoxIcon::Information, "box_information"},
+                                                            {BoxIcon::Question, "box_question"},
+                                                            {BoxIcon::Warning, "box_warning"}};
+        for (const auto& [kind, name] : boxIcons) {
+            for (const int size : {32, 48})
+                ok &= save(MessageIcon(kind, size, scale), folder,
+                           QLatin1String(name) + QString::number(size) + suffix);
+        }
     }
     // For desktop menus only.
     ok &= save(dollarIcon(48, 1), folder, QStringLiteral("icon48.png"));
