@@ -113,18 +113,6 @@ int CountTrailingZeros(unsigned mask)
 #endif
 }
 
-// The index of the highest set bit of a mask that is not 0.
-int HighestBit(unsigned mask)
-{
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanReverse(&index, mask);
-    return static_cast<int>(index);
-#else
-    return 31 - __builtin_clz(mask);
-#endif
-}
-
 using rules::EndsScriptTagName;
 using rules::IsHtmlSpace;
 using rules::IsQuote;
@@ -326,6 +314,7 @@ struct TagStart
 {
     Pos at;
     int element; // 1 + its index in kTextElements, or 0
+    Pos gt = kNone; // the first ">" after it (kNone: none)
     // Kept only for a quote before its ">", with no other tag start before that ">": it
     // matters only when that ">" lies inside a quoted value.
     bool quoteOnly = false;
@@ -369,6 +358,10 @@ struct Markers
     // a "-->" there: the one it had before the pass, which the pass saw until it rewrote
     // that tag.
     Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
+
+    // A ">" that ends the default handlers' closing part, in a tag from tagFrom on.
+    void SeenHandlersEnd(std::string_view text, std::size_t k, std::size_t tagFrom, std::size_t opensBefore,
+                         std::size_t anchorsBefore, bool processedCloses, bool heldCloses);
 
     // The comment ends of the page as the pass got it: those of the text and those counted.
     const std::vector<Pos>& GotCloses() const { return gotCloses.empty() ? closes : gotCloses; }
@@ -452,6 +445,33 @@ inline int TextElementAt(const char* name, std::size_t left)
     return 0;
 }
 
+void Markers::SeenHandlersEnd(std::string_view text, std::size_t k, std::size_t tagFrom,
+                              std::size_t opensBefore, std::size_t anchorsBefore, bool processedCloses,
+                              bool heldCloses)
+{
+    const char* t = text.data();
+    const Pos h = ProcessedHandlersAt(text, k);
+    if (h == kNone)
+        return;
+    const auto x = static_cast<Pos>(modes::InsertionStart(text, tagFrom, h));
+    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
+    if (before)
+        counted.push_back(x - 2);
+    if (processedCloses) {
+        handlers.emplace_back(static_cast<Pos>(k), h);
+        handlerCloses.push_back(before ? x - 2 : kNone);
+        if (before)
+            closes.push_back(x - 2);
+    }
+    // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since the last ">"
+    // before this one. Only an anchor's tag got them from the pass, and its "<a" came before
+    // the "<!--" (else it lay in that comment).
+    const bool dashes = t[h - 1] == '-' && t[h - 2] == '-';
+    if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
+        && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
+        held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
+}
+
 Markers::Markers(std::string_view text, bool php, bool processedCloses, bool heldCloses)
 {
     const char* t = text.data();
@@ -464,15 +484,26 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
     TagStart groupFirst {kNone, 0};
     std::vector<TagStart> groupMore;
     bool groupKeep = false;
-    // The quotes: one past the last before the block of sixteen bytes being looked at (0:
-    // none), and those in that block, by bit.
-    std::size_t quoteEnd = 0;
+    // The block of sixteen bytes being looked at, and its quotes by bit (read only in
+    // blocks that hold a "<" or ">"; bytes before it are searched when a tag started there).
     std::size_t blockAt = 0;
     unsigned blockQuotes = 0;
-    const auto endGroup = [&](bool keep) {
+    const auto quoteBetween = [&](std::size_t from, std::size_t to) {
+        if (from >= blockAt)
+            return (blockQuotes & ((1u << (to - blockAt)) - 1) & ~((2u << (from - blockAt)) - 1)) != 0;
+        if ((blockQuotes & ((1u << (to - blockAt)) - 1)) != 0)
+            return true;
+        const std::size_t size = blockAt - from - 1;
+        return std::memchr(t + from + 1, '"', size) != nullptr
+            || std::memchr(t + from + 1, '\'', size) != nullptr;
+    };
+    const auto endGroup = [&](bool keep, Pos gt) {
         if (keep) {
             groupFirst.quoteOnly = !groupKeep && groupMore.empty();
+            groupFirst.gt = gt;
             tagStarts.push_back(groupFirst);
+            for (TagStart& more : groupMore)
+                more.gt = gt;
             tagStarts.insert(tagStarts.end(), groupMore.begin(), groupMore.end());
         }
         groupFirst.at = kNone;
@@ -487,34 +518,10 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
             } else if (php && k >= 1 && t[k - 1] == '?') {
                 phpCloses.push_back(static_cast<Pos>(k - 1));
             } else if (k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
-                const Pos h = ProcessedHandlersAt(text, k);
-                if (h != kNone) {
-                    const auto x = static_cast<Pos>(modes::InsertionStart(text, tagFrom, h));
-                    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
-                    if (before)
-                        counted.push_back(x - 2);
-                    if (processedCloses) {
-                        handlers.emplace_back(static_cast<Pos>(k), h);
-                        handlerCloses.push_back(before ? x - 2 : kNone);
-                        if (before)
-                            closes.push_back(x - 2);
-                    }
-                }
-                // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since
-                // the last ">" before this one. Only an anchor's tag got them from the pass,
-                // and its "<a" came before the "<!--" (else it lay in that comment).
-                const bool dashes = h != kNone && t[h - 1] == '-' && t[h - 2] == '-';
-                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
-                    && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
-                    held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
+                SeenHandlersEnd(text, k, tagFrom, opensBefore, anchorsBefore, processedCloses, heldCloses);
             }
-            if (groupFirst.at != kNone) {
-                // Whether a quote lies after the group's first tag start.
-                const unsigned before = blockQuotes != 0 ? blockQuotes & ((1u << (k - blockAt)) - 1) : 0;
-                const std::size_t lastQuoteEnd
-                    = before != 0 ? blockAt + static_cast<std::size_t>(HighestBit(before)) + 1 : quoteEnd;
-                endGroup(groupKeep || lastQuoteEnd > static_cast<std::size_t>(groupFirst.at) + 1);
-            }
+            if (groupFirst.at != kNone)
+                endGroup(groupKeep || quoteBetween(groupFirst.at, k), static_cast<Pos>(k));
             groupKeep = false;
             opensBefore = opens.size();
             anchorsBefore = anchors.size();
@@ -564,38 +571,48 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
         else
             groupMore.push_back(TagStart {static_cast<Pos>(k), element});
     };
-    std::size_t k = 0;
+    // Sixteen bytes at a time: the "<" and ">" of a block, and its quotes when it has any of
+    // those. The last block is read from a copy padded with zero bytes.
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i dq = _mm_set1_epi8('"');
     const __m128i sq = _mm_set1_epi8('\'');
-    for (; k + 16 <= n; k += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+#endif
+    char last[16] = {};
+    for (std::size_t k = 0; k < n; k += 16) {
+        const char* block = t + k;
+        if (n - k < 16) {
+            std::memcpy(last, block, n - k);
+            block = last;
+        }
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt))));
-        blockAt = k;
+        if (mask == 0)
+            continue;
         blockQuotes = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, dq), _mm_cmpeq_epi8(bytes, sq))));
-        while (mask != 0) {
+#else
+        unsigned mask = 0;
+        blockQuotes = 0;
+        for (int q = 0; q < 16; ++q) {
+            mask |= static_cast<unsigned>(block[q] == '<' || block[q] == '>') << q;
+            blockQuotes |= static_cast<unsigned>(IsQuote(block[q])) << q;
+        }
+        if (mask == 0)
+            continue;
+#endif
+        blockAt = k;
+        do {
             seen(k + static_cast<std::size_t>(CountTrailingZeros(mask)));
             mask &= mask - 1;
-        }
-        if (blockQuotes != 0)
-            quoteEnd = k + static_cast<std::size_t>(HighestBit(blockQuotes)) + 1;
-    }
-#endif
-    blockQuotes = 0;
-    blockAt = k;
-    for (; k < n; ++k) {
-        if (t[k] == '<' || t[k] == '>')
-            seen(k);
-        else if (IsQuote(t[k]))
-            quoteEnd = k + 1;
+        } while (mask != 0);
     }
     // Tag starts with no ">" after them: each runs to the end of the page.
     if (groupFirst.at != kNone)
-        endGroup(groupKeep);
+        endGroup(groupKeep, kNone);
     closeDead.assign(closes.size(), false);
     heldDead.assign(held.size(), false);
     if (!processedCloses && !counted.empty()) {
@@ -1348,17 +1365,15 @@ private:
             if (m_tagStart == starts.size() || starts[m_tagStart].at >= upTo)
                 return;
             const TagStart start = starts[m_tagStart++];
-            Pos gt = kNone;
             int quoted = -1;
             if (start.quoteOnly) {
                 // Ended at its first ">", it holds nothing the walk needs: tag or not.
-                gt = FindByte(m_text, start.at, '>');
-                if (!TagQuotes::ReadForward(m_text, start.at + 2u, gt))
+                if (!TagQuotes::ReadForward(m_text, start.at + 2u, start.gt))
                     continue;
                 quoted = 1;
             }
             if (!InGotContext(start.at))
-                ReadTag(start.at, start.element, gt, quoted);
+                ReadTag(start.at, start.element, start.gt, quoted);
         }
     }
 
