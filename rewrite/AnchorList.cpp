@@ -28,6 +28,10 @@ std::string_view AnchorStateName(AnchorState state)
         return "script";
     case AnchorState::InPhp:
         return "php";
+    case AnchorState::InText:
+        return "in-text";
+    case AnchorState::InTag:
+        return "in-tag";
     case AnchorState::QuotedTagEnd:
         return "quoted-gt";
     case AnchorState::OwnHandler:
@@ -111,6 +115,12 @@ std::vector<AnchorRecord> ListRound(std::string_view page, const ListOptions& op
             return;
         case scan::Kind::InPhp:
             addAsRead(seen, AnchorState::InPhp);
+            return;
+        case scan::Kind::InText:
+            addAsRead(seen, AnchorState::InText);
+            return;
+        case scan::Kind::InTag:
+            addAsRead(seen, AnchorState::InTag);
             return;
         case scan::Kind::QuotedTagEnd:
             addAsRead(seen, AnchorState::QuotedTagEnd);

@@ -17,12 +17,14 @@ enum class AnchorState {
     InComment, // left alone: inside a comment
     InScript, // left alone: inside a script
     InPhp, // left alone: inside PHP code or a tag holding "<?"
+    InText, // left alone: in the text of a text element (textarea, title, style, ...)
+    InTag, // left alone: inside another tag
     QuotedTagEnd, // left alone: its first ">" lies inside a quoted value
     OwnHandler, // left alone: it has a mouse-over handler of someone else's
 };
 
-// "plain", "masked", "short-link", "redirect", "comment", "script", "php", "quoted-gt",
-// "own-handler".
+// "plain", "masked", "short-link", "redirect", "comment", "script", "php", "in-text",
+// "in-tag", "quoted-gt", "own-handler".
 std::string_view AnchorStateName(AnchorState state);
 
 struct AnchorRecord

@@ -19,6 +19,8 @@ enum class Kind {
     InComment,
     InScript,
     InPhp, // inside a PHP block, or its tag holds "<?"
+    InText, // in the content of a text element
+    InTag, // inside another tag
     QuotedTagEnd,
     OwnHandler, // it has "onmouseover" of its own
     Processed, // its tag ends with the default handlers' closing part: judged by undo
@@ -50,6 +52,10 @@ struct Seen
     // Whether the scan counts a "-->" for the tag (one it had before the pass, with "--"
     // right before what the pass inserted), until it passes it.
     bool hadClose = false;
+    // For a processed tag: where it lies, as the pass reads the page now (an earlier run may
+    // have written it inside another tag or a text element): Processed for neither, InTag
+    // or InText.
+    Kind markup = Kind::Processed;
 };
 
 // Visits every anchor start of the page in order, but those inside a tag the pass rewrites

@@ -47,12 +47,30 @@
 //   it did for the pass once it had rewritten the tag: the script test goes back to the
 //   starts and ends inside that tag (once per tag, over those inside it).
 //
+// Tags and text elements (an "<a" inside another tag, or in the text of a textarea, a
+// title, ..., is no link):
+// - They are read once, on the page as the pass got it: a walk from the page's start over
+//   the tag starts outside comments, scripts and PHP code. Those read comments as the pass
+//   got the page: a "--" right before what an earlier run inserted (the handlers, and the
+//   modes' block) is the "-->" that run found there, so a second run reads what the first
+//   did. Until a rewrite kills a "-->" (and on a page without such "--"), that is how the
+//   anchor tests read them too, and the walk asks their cursors; after, cursors of its own.
+// - A rewrite changes nothing the walk reads: it adds no "<", the tag it rewrites ended at
+//   its first ">" as it ends at the new one, and the modes move no "--" from before that
+//   ">" (an unquoted href ending in "--" is kept where a comment opened in the tag).
+// - The walk needs few tag starts: those followed, before the next ">", by a quote (that
+//   ">" may lie in a value), an anchor start or a text element's start tag, and every
+//   text element's start tag (Markers::tagStarts). Any other tag ends at that ">" with
+//   nothing the walk needs inside it: whether it is a tag at all changes nothing.
+//
 // How it stays linear: each test keeps cursors that only move forward over the marker
 // lists, and each forward search is cached until the scan passes its hit. Only the
 // quote test reads a tag from its "<a": once for the first anchor asked about, and
 // when a later "<a" in the same tag asks too, once more backwards over the rest of the
 // tag, carrying the answer for each of the five states a reading can be in; so each
-// tag is read at most twice, however many "<a" it holds.
+// tag is read at most twice, however many "<a" it holds. The tag walk reads each tag it
+// needs once more from its start to its end (an anchor's tag only when the quote test
+// found its first ">" quoted), and goes on after that end: no byte is read twice by it.
 
 #include "rewrite/AnchorScan.h"
 #include "rewrite/ByteRules.h"
@@ -284,6 +302,24 @@ struct HeldComment
 };
 
 // Every place in the page the rules look at, found in one pass.
+// The elements whose content is text to browsers, by their index in TagStart::element (0 for
+// any other tag); all but the last have an end tag that ends their content.
+constexpr std::string_view kTextElements[]
+    = {"textarea", "title", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+constexpr std::size_t kTextElementCount = std::size(kTextElements);
+constexpr int kPlaintext = static_cast<int>(kTextElementCount);
+
+// A tag start the tag walk must look at (see Markers::tagStarts).
+struct TagStart
+{
+    Pos at;
+    int element; // 1 + its index in kTextElements, or 0
+    Pos gt = kNone; // the first ">" after it (kNone: none)
+    // Kept only for a quote before its ">", with no other tag start before that ">": it
+    // matters only when that ">" lies inside a quoted value.
+    bool quoteOnly = false;
+};
+
 struct Markers
 {
     std::vector<Pos> anchors; // "<a" and a separator
@@ -302,12 +338,33 @@ struct Markers
     // (see HeldComment), in page order.
     std::vector<HeldComment> held;
     std::vector<bool> heldDead;
+    // Where a tag ends with the handlers (and the modes' block before them) and "--" comes
+    // right before all that: the "-->" it had before the pass, which the tag walk counts.
+    std::vector<Pos> counted;
+    // The comment ends as the pass got the page, when they are not `closes` (see GotCloses).
+    std::vector<Pos> gotCloses;
+    // The tag starts ("<" or "</" and an ASCII letter, anchors apart) that may matter to the
+    // tag walk: those followed before the next ">" by a quote (their ">" may lie inside a
+    // value), by an anchor start or by a text element's start tag, and every text element's
+    // start tag. Any other tag ends at that ">" with nothing in it the walk needs, whether it
+    // is a tag or lies in a comment: passing over it changes nothing.
+    std::vector<TagStart> tagStarts;
+    // The "</" of each text element's end tag ("</title" and white space, "/" or ">"), by
+    // element (the last has none).
+    std::array<std::vector<Pos>, kTextElementCount - 1> textEnds;
 
     // With `processedCloses` (for undo), a tag that ends with the handlers and had "--"
     // before what the pass inserted (the modes' block, if any, and the handlers) also counts
     // a "-->" there: the one it had before the pass, which the pass saw until it rewrote
     // that tag.
     Markers(std::string_view text, bool php, bool processedCloses = false, bool heldCloses = false);
+
+    // A ">" that ends the default handlers' closing part, in a tag from tagFrom on.
+    void SeenHandlersEnd(std::string_view text, std::size_t k, std::size_t tagFrom, std::size_t opensBefore,
+                         std::size_t anchorsBefore, bool processedCloses, bool heldCloses);
+
+    // The comment ends of the page as the pass got it: those of the text and those counted.
+    const std::vector<Pos>& GotCloses() const { return gotCloses.empty() ? closes : gotCloses; }
 
     // The "-->" at `at`, if there is one, no longer counts.
     void KillClose(Pos at)
@@ -340,42 +397,79 @@ Pos ProcessedHandlersAt(std::string_view text, std::size_t k)
     return text.compare(h, kInsertedBefore.size(), kInsertedBefore) == 0 ? static_cast<Pos>(h) : kNone;
 }
 
-// Where what the pass inserted into a tag begins, for one whose handlers begin at h and
-// whose "<" lies after tagFrom: the modes' block before them, read from its end ([rel part]
-// [short-link or redirect part]), or h when there is none. Reads the tag back once.
-Pos InsertionAt(std::string_view text, std::size_t tagFrom, Pos h)
+bool IsAsciiLetter(char c)
 {
-    const auto endsWith = [&](std::size_t at, std::string_view what) {
-        return at >= tagFrom + what.size() && text.compare(at - what.size(), what.size(), what) == 0;
-    };
-    std::size_t x = h;
-    if (endsWith(x, modes::kShortHandlers)) {
-        // The full address after " data-lv-href=": quoted (it holds no such quote), or
-        // unquoted (it holds no space).
-        const std::size_t valueEnd = x - modes::kShortHandlers.size();
-        const std::string_view tag = text.substr(tagFrom, valueEnd - tagFrom);
-        std::size_t block = std::string_view::npos;
-        if (!tag.empty() && IsQuote(tag.back())) {
-            const std::size_t open = tag.substr(0, tag.size() - 1).rfind(tag.back());
-            if (open != std::string_view::npos && endsWith(tagFrom + open, modes::kShortFullName))
-                block = tagFrom + open - modes::kShortFullName.size();
-        }
-        if (block == std::string_view::npos) {
-            const std::size_t space = tag.rfind(' ');
-            if (space == std::string_view::npos
-                || text.compare(tagFrom + space, modes::kShortFullName.size(), modes::kShortFullName) != 0)
-                return h;
-            block = tagFrom + space;
-        }
-        x = block;
-    } else if (endsWith(x, modes::kRedirectMarker)) {
-        x -= modes::kRedirectMarker.size();
+    return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+}
+
+// The text element whose name starts at `name` ("<" before it), followed by white space,
+// "/" or ">" as a browser ends a tag name, as 1 + its index in kTextElements; 0 for none.
+// Asked for every tag: its first two letters rule out nearly all others at once.
+inline int TextElementAt(const char* name, std::size_t left)
+{
+    if (left < 4)
+        return 0;
+    int first = 0; // the elements that start with those letters: kTextElements[first..last]
+    int last = 0;
+    switch ((LowerAscii(name[0]) << 8) | LowerAscii(name[1])) {
+    case ('t' << 8) | 'e':
+        first = last = 0;
+        break;
+    case ('t' << 8) | 'i':
+        first = last = 1;
+        break;
+    case ('s' << 8) | 't':
+        first = last = 2;
+        break;
+    case ('x' << 8) | 'm':
+        first = last = 3;
+        break;
+    case ('i' << 8) | 'f':
+        first = last = 4;
+        break;
+    case ('n' << 8) | 'o': // noembed, noframes
+        first = 5;
+        last = 6;
+        break;
+    case ('p' << 8) | 'l':
+        first = last = 7;
+        break;
+    default:
+        return 0;
     }
-    if (endsWith(x, modes::kRelAdded))
-        x -= modes::kRelAdded.size();
-    else if (endsWith(x, modes::kRelMerged))
-        x -= modes::kRelMerged.size();
-    return static_cast<Pos>(x);
+    for (int k = first; k <= last; ++k) {
+        const std::string_view element = kTextElements[k];
+        if (left > element.size() && EndsScriptTagName(name[element.size()]) && MatchesLower(name, element))
+            return k + 1;
+    }
+    return 0;
+}
+
+void Markers::SeenHandlersEnd(std::string_view text, std::size_t k, std::size_t tagFrom,
+                              std::size_t opensBefore, std::size_t anchorsBefore, bool processedCloses,
+                              bool heldCloses)
+{
+    const char* t = text.data();
+    const Pos h = ProcessedHandlersAt(text, k);
+    if (h == kNone)
+        return;
+    const auto x = static_cast<Pos>(modes::InsertionStart(text, tagFrom, h));
+    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
+    if (before)
+        counted.push_back(x - 2);
+    if (processedCloses) {
+        handlers.emplace_back(static_cast<Pos>(k), h);
+        handlerCloses.push_back(before ? x - 2 : kNone);
+        if (before)
+            closes.push_back(x - 2);
+    }
+    // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since the last ">"
+    // before this one. Only an anchor's tag got them from the pass, and its "<a" came before
+    // the "<!--" (else it lay in that comment).
+    const bool dashes = t[h - 1] == '-' && t[h - 2] == '-';
+    if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
+        && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
+        held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
 }
 
 Markers::Markers(std::string_view text, bool php, bool processedCloses, bool heldCloses)
@@ -385,31 +479,50 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
     std::size_t opensBefore = 0; // the "<!--" before the last ">" looked at
     std::size_t anchorsBefore = 0; // the anchor starts before it
     std::size_t tagFrom = 0; // one past the last ">" looked at
+    // The tag starts since the last ">": the first that is no anchor, the others after it,
+    // and whether an anchor or a text element's start tag is among them.
+    TagStart groupFirst {kNone, 0};
+    std::vector<TagStart> groupMore;
+    bool groupKeep = false;
+    // The block of sixteen bytes being looked at, and its quotes by bit (read only in
+    // blocks that hold a "<" or ">"; bytes before it are searched when a tag started there).
+    std::size_t blockAt = 0;
+    unsigned blockQuotes = 0;
+    const auto quoteBetween = [&](std::size_t from, std::size_t to) {
+        if (from >= blockAt)
+            return (blockQuotes & ((1u << (to - blockAt)) - 1) & ~((2u << (from - blockAt)) - 1)) != 0;
+        if ((blockQuotes & ((1u << (to - blockAt)) - 1)) != 0)
+            return true;
+        const std::size_t size = blockAt - from - 1;
+        return std::memchr(t + from + 1, '"', size) != nullptr
+            || std::memchr(t + from + 1, '\'', size) != nullptr;
+    };
+    const auto endGroup = [&](bool keep, Pos gt) {
+        if (keep) {
+            groupFirst.quoteOnly = !groupKeep && groupMore.empty();
+            groupFirst.gt = gt;
+            tagStarts.push_back(groupFirst);
+            for (TagStart& more : groupMore)
+                more.gt = gt;
+            tagStarts.insert(tagStarts.end(), groupMore.begin(), groupMore.end());
+        }
+        groupFirst.at = kNone;
+        if (!groupMore.empty())
+            groupMore.clear();
+    };
     auto seen = [&](std::size_t k) {
         const std::size_t left = n - k;
         if (t[k] == '>') {
-            if (k >= 2 && t[k - 1] == '-' && t[k - 2] == '-')
+            if (k >= 2 && t[k - 1] == '-' && t[k - 2] == '-') {
                 closes.push_back(static_cast<Pos>(k - 2));
-            else if (php && k >= 1 && t[k - 1] == '?')
+            } else if (php && k >= 1 && t[k - 1] == '?') {
                 phpCloses.push_back(static_cast<Pos>(k - 1));
-            else if ((processedCloses || heldCloses) && k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
-                const Pos h = ProcessedHandlersAt(text, k);
-                const bool dashes = h != kNone && t[h - 1] == '-' && t[h - 2] == '-';
-                if (processedCloses && h != kNone) {
-                    handlers.emplace_back(static_cast<Pos>(k), h);
-                    const Pos x = InsertionAt(text, tagFrom, h);
-                    const bool before = x >= tagFrom + 2 && t[x - 1] == '-' && t[x - 2] == '-';
-                    handlerCloses.push_back(before ? x - 2 : kNone);
-                    if (before)
-                        closes.push_back(x - 2);
-                }
-                // The handlers hold no "<" or ">": the tag's "<!--" and "<a" are those since
-                // the last ">" before this one. Only an anchor's tag got them from the pass,
-                // and its "<a" came before the "<!--" (else it lay in that comment).
-                if (heldCloses && dashes && opens.size() > opensBefore && opens[opensBefore] < h - 2
-                    && anchors.size() > anchorsBefore && anchors[anchorsBefore] < opens[opensBefore])
-                    held.push_back(HeldComment {opens[opensBefore], h - 2, static_cast<Pos>(k)});
+            } else if (k >= 2 && t[k - 1] == '"' && t[k - 2] == ';') {
+                SeenHandlersEnd(text, k, tagFrom, opensBefore, anchorsBefore, processedCloses, heldCloses);
             }
+            if (groupFirst.at != kNone)
+                endGroup(groupKeep || quoteBetween(groupFirst.at, k), static_cast<Pos>(k));
+            groupKeep = false;
             opensBefore = opens.size();
             anchorsBefore = anchors.size();
             tagFrom = k + 1;
@@ -425,45 +538,95 @@ Markers::Markers(std::string_view text, bool php, bool processedCloses, bool hel
         }
         if (left < 3)
             return;
+        int element = 0;
         if (LowerAscii(next) == 'a') {
-            if (IsSeparator(t[k + 2]))
+            if (IsSeparator(t[k + 2])) {
                 anchors.push_back(static_cast<Pos>(k));
+                groupKeep = true;
+                return;
+            }
         } else if (next == '!') {
             if (left >= 4 && t[k + 2] == '-' && t[k + 3] == '-')
                 opens.push_back(static_cast<Pos>(k));
+            return;
         } else if (next == '/') {
+            if (!IsAsciiLetter(t[k + 2]))
+                return;
             if (left >= 9 && EndsScriptTagName(t[k + 8]) && MatchesLower(t + k + 2, "script"))
                 scriptEnds.push_back(static_cast<Pos>(k));
-        } else if (left >= 7 && MatchesLower(t + k + 1, "script")) {
-            scripts.push_back(static_cast<Pos>(k));
+            const int ends = TextElementAt(t + k + 2, left - 2);
+            if (ends != 0 && ends != kPlaintext)
+                textEnds[static_cast<std::size_t>(ends - 1)].push_back(static_cast<Pos>(k));
+        } else if (!IsAsciiLetter(next)) {
+            return;
+        } else {
+            if (left >= 7 && MatchesLower(t + k + 1, "script"))
+                scripts.push_back(static_cast<Pos>(k));
+            element = TextElementAt(t + k + 1, left - 1);
+            groupKeep |= element != 0;
         }
+        // A tag start of its own.
+        if (groupFirst.at == kNone)
+            groupFirst = TagStart {static_cast<Pos>(k), element};
+        else
+            groupMore.push_back(TagStart {static_cast<Pos>(k), element});
     };
-    std::size_t k = 0;
+    // Sixteen bytes at a time: the "<" and ">" of a block, and its quotes when it has any of
+    // those. The last block is read from a copy padded with zero bytes.
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
-    for (; k + 16 <= n; k += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+    const __m128i dq = _mm_set1_epi8('"');
+    const __m128i sq = _mm_set1_epi8('\'');
+#endif
+    char last[16] = {};
+    for (std::size_t k = 0; k < n; k += 16) {
+        const char* block = t + k;
+        if (n - k < 16) {
+            std::memcpy(last, block, n - k);
+            block = last;
+        }
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt))));
-        while (mask != 0) {
+        if (mask == 0)
+            continue;
+        blockQuotes = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, dq), _mm_cmpeq_epi8(bytes, sq))));
+#else
+        unsigned mask = 0;
+        blockQuotes = 0;
+        for (int q = 0; q < 16; ++q) {
+            mask |= static_cast<unsigned>(block[q] == '<' || block[q] == '>') << q;
+            blockQuotes |= static_cast<unsigned>(IsQuote(block[q])) << q;
+        }
+        if (mask == 0)
+            continue;
+#endif
+        blockAt = k;
+        do {
             seen(k + static_cast<std::size_t>(CountTrailingZeros(mask)));
             mask &= mask - 1;
-        }
+        } while (mask != 0);
     }
-#endif
-    for (; k < n; ++k) {
-        if (t[k] == '<' || t[k] == '>')
-            seen(k);
-    }
+    // Tag starts with no ">" after them: each runs to the end of the page.
+    if (groupFirst.at != kNone)
+        endGroup(groupKeep, kNone);
     closeDead.assign(closes.size(), false);
     heldDead.assign(held.size(), false);
+    if (!processedCloses && !counted.empty()) {
+        gotCloses.resize(closes.size() + counted.size());
+        std::merge(closes.begin(), closes.end(), counted.begin(), counted.end(), gotCloses.begin());
+    }
 }
 
 // The comment test for one caller: inside when the last "<!--" that starts before pos
 // has its first live "-->" (searched from one past its "<") after pos. Each caller asks
-// about positions that never decrease, so both cursors only move forward.
-class CommentCursor
+// about positions that never decrease, so both cursors only move forward. Read as the page
+// is now (kAsGot false: comment ends a rewrite killed are gone, held ones count), or as the
+// pass got it (every "-->" of the text and those counted).
+template<bool kAsGot> class CommentReader
 {
 public:
     bool Inside(const Markers& m, Pos pos)
@@ -473,14 +636,17 @@ public:
         if (m_open == 0)
             return false;
         const Pos open = m.opens[m_open - 1];
-        // A comment opened inside a tag with a held "-->" ends there while it is held.
-        while (m_held < m.held.size() && m.held[m_held].close <= open)
-            ++m_held;
-        if (m_held < m.held.size() && m.held[m_held].open <= open && !m.heldDead[m_held])
-            return pos < m.held[m_held].close;
-        while (m_close < m.closes.size() && (m.closes[m_close] <= open || m.closeDead[m_close]))
+        if constexpr (!kAsGot) {
+            // A comment opened inside a tag with a held "-->" ends there while it is held.
+            while (m_held < m.held.size() && m.held[m_held].close <= open)
+                ++m_held;
+            if (m_held < m.held.size() && m.held[m_held].open <= open && !m.heldDead[m_held])
+                return pos < m.held[m_held].close;
+        }
+        const std::vector<Pos>& closes = Closes(m);
+        while (m_close < closes.size() && (closes[m_close] <= open || Dead(m, m_close)))
             ++m_close;
-        return m_close < m.closes.size() && m.closes[m_close] > pos;
+        return m_close < closes.size() && closes[m_close] > pos;
     }
 
     // Asked next about positions from pos on, which may lie before those asked so far.
@@ -489,8 +655,9 @@ public:
         m_open = static_cast<std::size_t>(std::lower_bound(m.opens.begin(), m.opens.end(), pos)
                                           - m.opens.begin());
         const Pos from = m_open == 0 ? 0 : m.opens[m_open - 1] + 1;
-        m_close = static_cast<std::size_t>(std::lower_bound(m.closes.begin(), m.closes.end(), from)
-                                           - m.closes.begin());
+        const std::vector<Pos>& closes = Closes(m);
+        m_close
+            = static_cast<std::size_t>(std::lower_bound(closes.begin(), closes.end(), from) - closes.begin());
         m_held = static_cast<std::size_t>(
             std::lower_bound(m.held.begin(), m.held.end(), from,
                              [](const HeldComment& c, Pos at) { return c.close < at; })
@@ -498,15 +665,20 @@ public:
     }
 
 private:
+    static const std::vector<Pos>& Closes(const Markers& m) { return kAsGot ? m.GotCloses() : m.closes; }
+    static bool Dead(const Markers& m, std::size_t close) { return !kAsGot && m.closeDead[close]; }
+
     std::size_t m_open = 0; // first "<!--" at or after the position asked about
     std::size_t m_close = 0; // first live "-->" at or after the last open + 1
     std::size_t m_held = 0; // first held comment that does not end before the last open
 };
 
+using CommentCursor = CommentReader<false>;
+
 // The script test: after the last script start B before pos (starts inside comments do
 // not count), the first script end not inside a comment lies after pos and before the
-// next script start.
-class ScriptContext
+// next script start. Comments read as CommentReader<kAsGot> reads them.
+template<bool kAsGot> class ScriptReader
 {
 public:
     // A held comment is gone, and no "-->" comes after it: the script starts and ends in it
@@ -565,14 +737,16 @@ private:
     // The last script start before the position that is not inside a comment.
     std::size_t m_passed = 0;
     Pos m_last = kNone;
-    CommentCursor m_passedComments;
+    CommentReader<kAsGot> m_passedComments;
     // The first script end after m_last that is not inside a comment.
     std::size_t m_end = 0;
-    CommentCursor m_endComments;
+    CommentReader<kAsGot> m_endComments;
     // The first script start at or after the position that is not inside a comment.
     std::size_t m_next = 0;
-    CommentCursor m_nextComments;
+    CommentReader<kAsGot> m_nextComments;
 };
+
+using ScriptContext = ScriptReader<false>;
 
 // PHP blocks, found in order: one starts at the first "<?" outside a block and ends at
 // the first "?>" that starts two bytes after it or later; one never closed runs to the
@@ -657,6 +831,36 @@ public:
                     ++p;
             }
         }
+    }
+
+    // The end of a tag read from p (just after its first letter): its first ">" outside a
+    // quoted value, or kNone when it has none and runs to the end of the page. Every byte
+    // of the tag is read once.
+    static Pos EndFrom(std::string_view text, std::size_t p)
+    {
+        Pos gt = FindByte(text, p, '>');
+        while (gt != kNone) {
+            const Pos equals = FindByte(text.substr(0, gt), p, '=');
+            if (equals == kNone)
+                return gt;
+            p = static_cast<std::size_t>(equals) + 1;
+            while (p < gt && IsHtmlSpace(text[p]))
+                ++p;
+            if (p == gt)
+                return gt;
+            if (IsQuote(text[p])) {
+                const Pos close = FindByte(text, p + 1, text[p]);
+                if (close == kNone)
+                    return kNone;
+                p = static_cast<std::size_t>(close) + 1;
+                if (close > gt)
+                    gt = FindByte(text, p, '>');
+            } else {
+                while (p < gt && !IsHtmlSpace(text[p]))
+                    ++p;
+            }
+        }
+        return kNone;
     }
 
     // For a tag whose first ">" lies inside a quoted value: the first ">" outside one,
@@ -886,6 +1090,8 @@ enum class Verdict : std::uint8_t {
     InScript, // inside a script element
     InPhpCode, // inside a PHP block (PHP pages)
     PhpInTag, // the tag holds "<?" (PHP pages)
+    InText, // in the content of a text element (textarea, title, style, ...)
+    InTag, // inside another tag, after its "<"
     QuotedTagEnd, // the tag's first ">" lies inside a quoted value
     NoHref, // no "href=" before the tag's ">", or its value runs into the page's end
     HrefPastTagEnd, // the href value closes after the tag's ">"
@@ -918,6 +1124,9 @@ struct Decision
     // there), and whether the tag is exactly the default rewrite of the tag up to them.
     Pos handlersAt = kNone;
     bool exactDefault = false;
+    // Where the anchor lies among the tags of the page as the pass got it: inside another
+    // tag, in a text element, or neither (Rewrite stands for neither).
+    Verdict markup = Verdict::Rewrite;
 };
 
 // The decide step: every anchor start of the page in order, with its verdict, reported
@@ -933,6 +1142,7 @@ public:
         , m_processed(processed)
         , m_markers(page, options.php, processed, m_modes && !processed)
         , m_href(page)
+        , m_agree(processed || m_markers.counted.empty())
     {
     }
 
@@ -965,8 +1175,10 @@ public:
                                [](const std::pair<Pos, Pos>& entry, Pos at) { return entry.second < at; });
         if (it != handlers.end() && it->second == h) {
             const Pos close = m_markers.handlerCloses[static_cast<std::size_t>(it - handlers.begin())];
-            if (close != kNone)
+            if (close != kNone) {
                 m_markers.KillClose(close);
+                m_agree = false;
+            }
         }
     }
 
@@ -1012,6 +1224,7 @@ public:
             PassHeldComments(s);
             Decision decision {s, e, Verdict::Rewrite};
             decision.verdict = Judge(index, e, decision);
+            ReadAnchorTag(decision);
             if (m_modes && (decision.verdict == Verdict::Rewrite || decision.verdict == Verdict::Masked)) {
                 m_edit = modes::Plan(m_text, m_taken, m_options);
                 decision.taken = &m_taken;
@@ -1045,6 +1258,7 @@ private:
     void LoseClose(Pos close)
     {
         m_markers.KillClose(close);
+        m_agree = false;
         const std::vector<Pos>& closes = m_markers.closes;
         if (closes.empty() || closes.back() != close)
             return;
@@ -1074,15 +1288,132 @@ private:
         }
     }
 
+    // The tag walk: the tags of the page as the pass got it, read from its start. A tag
+    // starts at "<" or "</" and an ASCII letter wherever the context tests (comments as the
+    // pass got them) let an anchor be looked for, and ends at its first ">" outside a quoted
+    // value; a text element's content runs from its start tag to its end tag. The walk
+    // reads the tag starts of Markers::tagStarts, the anchors (ReadAnchorTag) and the end
+    // tags of text elements, in page order, each once.
+
+    // Whether a tag start at `at` lies in a comment, a script or PHP code, as the pass got
+    // the page. Until a rewrite kills a "-->" (or when the page has none counted), that is
+    // how the anchor tests read it, and their cursors answer.
+    bool InGotContext(Pos at)
+    {
+        if (m_agree)
+            return m_anchorComments.Inside(m_markers, at) || m_scripts.Inside(m_markers, at)
+                || (m_php && m_phpBlocks.InsideBlock(m_markers, at));
+        return m_gotComments.Inside(m_markers, at) || m_gotScripts.Inside(m_markers, at)
+            || (m_php && m_phpBlocks.InsideBlock(m_markers, at));
+    }
+
+    // A tag of the walk at `at` (`element` as in TagStart), whose first ">" is gt (kNone:
+    // not looked for yet) and lies inside a quoted value or not (quoted: -1, not known yet).
+    void ReadTag(Pos at, int element, Pos gt, int quoted)
+    {
+        if (gt == kNone)
+            gt = FindByte(m_text, at, '>');
+        Pos end = gt;
+        if (gt != kNone && (quoted < 0 ? TagQuotes::ReadForward(m_text, at + 2u, gt) : quoted != 0))
+            end = TagQuotes::EndFrom(m_text, at + 2u);
+        const auto size = static_cast<Pos>(m_text.size());
+        m_textFrom = m_textTo = 0;
+        if (end == kNone) {
+            m_openFrom = kNone;
+            return;
+        }
+        m_openFrom = end + 1;
+        if (element == 0)
+            return;
+        m_textFrom = end + 1;
+        Pos close = kNone;
+        if (element != kPlaintext) {
+            const std::vector<Pos>& ends = m_markers.textEnds[static_cast<std::size_t>(element - 1)];
+            std::size_t& next = m_textEnd[static_cast<std::size_t>(element - 1)];
+            while (next < ends.size() && ends[next] <= end)
+                ++next;
+            if (next < ends.size())
+                close = ends[next];
+        }
+        if (close == kNone) {
+            m_textTo = size;
+            m_openFrom = kNone;
+            return;
+        }
+        // The end tag is read as a tag start of its own next.
+        m_textTo = close;
+        m_openFrom = close;
+        m_endPending = true;
+    }
+
+    // Reads the walk up to `upTo` (not included).
+    void WalkTo(Pos upTo)
+    {
+        const std::vector<TagStart>& starts = m_markers.tagStarts;
+        for (;;) {
+            if (m_endPending && m_openFrom < upTo) {
+                m_endPending = false;
+                const Pos at = m_openFrom;
+                if (InGotContext(at))
+                    m_openFrom = at + 1;
+                else
+                    ReadTag(at, 0, kNone, -1);
+                continue;
+            }
+            while (m_tagStart < starts.size() && (m_openFrom == kNone || starts[m_tagStart].at < m_openFrom))
+                ++m_tagStart;
+            if (m_tagStart == starts.size() || starts[m_tagStart].at >= upTo)
+                return;
+            const TagStart start = starts[m_tagStart++];
+            int quoted = -1;
+            if (start.quoteOnly) {
+                // Ended at its first ">", it holds nothing the walk needs: tag or not.
+                if (!TagQuotes::ReadForward(m_text, start.at + 2u, start.gt))
+                    continue;
+                quoted = 1;
+            }
+            if (!InGotContext(start.at))
+                ReadTag(start.at, start.element, start.gt, quoted);
+        }
+    }
+
+    // Where the anchor at s lies in the walk: InTag, InText, or Rewrite for neither.
+    Verdict MarkupAt(Pos s)
+    {
+        WalkTo(s);
+        if (m_openFrom != kNone && s >= m_openFrom)
+            return Verdict::Rewrite;
+        return m_textTo > m_textFrom && s >= m_textFrom ? Verdict::InText : Verdict::InTag;
+    }
+
+    // An anchor outside other tags and text elements, and outside comments, scripts and PHP
+    // code as the pass got the page, is a tag of the walk.
+    void ReadAnchorTag(const Decision& d)
+    {
+        if (d.markup != Verdict::Rewrite)
+            return;
+        const bool context = m_agree ? d.verdict == Verdict::InComment || d.verdict == Verdict::InScript
+                || d.verdict == Verdict::InPhpCode
+                                     : InGotContext(d.start);
+        if (!context)
+            ReadTag(d.start, 0, d.tagEnd, m_endQuoted);
+    }
+
     Verdict Judge(std::size_t index, Pos e, Decision& decision)
     {
         const Pos s = m_markers.anchors[index];
+        m_endQuoted = -1;
+        decision.markup = MarkupAt(s);
         if (m_anchorComments.Inside(m_markers, s))
             return Verdict::InComment;
         if (m_scripts.Inside(m_markers, s))
             return Verdict::InScript;
         if (m_php && m_phpBlocks.InsideBlock(m_markers, s))
             return Verdict::InPhpCode;
+        // Text that only looks like a link: no link. (Undo still reads tags there that end
+        // with the handlers, which earlier runs wrote.)
+        if (decision.markup != Verdict::Rewrite && !(m_processed && EndsWithHandlers(s, e)))
+            return decision.markup;
         if (m_processed && EndsWithHandlers(s, e)) {
             const Pos h = HandlersAt(e);
             decision.handlersAt = h != kNone && h >= s + 3 ? h : kNone;
@@ -1091,7 +1422,9 @@ private:
         }
         if (m_php && m_phpBlocks.TagHoldsOpen(m_markers, s, e))
             return Verdict::PhpInTag;
-        if (m_quotes.EndQuoted(m_text, m_markers.anchors, index, e))
+        const bool quoted = m_quotes.EndQuoted(m_text, m_markers.anchors, index, e);
+        m_endQuoted = quoted ? 1 : 0;
+        if (quoted)
             return Verdict::QuotedTagEnd;
         const Pos nameAt = m_href.NextName(s);
         if (nameAt == kNone || nameAt >= e)
@@ -1213,6 +1546,18 @@ private:
     HrefReader m_href;
     MouseOverSearch m_mouseOver;
     ForwardCache m_tagEnds; // the first ">" at or after an anchor start
+
+    // The tag walk.
+    bool m_agree; // the anchor tests' reading of comments is still the pass's first one
+    CommentReader<true> m_gotComments; // else these read them as the pass got the page
+    ScriptReader<true> m_gotScripts;
+    std::size_t m_tagStart = 0; // the next of Markers::tagStarts
+    Pos m_openFrom = 0; // where the next tag may start (kNone: none may)
+    Pos m_textFrom = 0; // the content of the last text element read, when it was the last tag
+    Pos m_textTo = 0;
+    bool m_endPending = false; // m_openFrom is the end tag of that content, not read yet
+    std::array<std::size_t, kTextElementCount - 1> m_textEnd {}; // cursors into Markers::textEnds
+    int m_endQuoted = -1; // whether the judged anchor's first ">" is quoted (-1: not read)
 };
 
 // A rewrite as the build step needs it.
@@ -1490,6 +1835,12 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
         case Verdict::PhpInTag:
             seen.kind = Kind::InPhp;
             break;
+        case Verdict::InText:
+            seen.kind = Kind::InText;
+            break;
+        case Verdict::InTag:
+            seen.kind = Kind::InTag;
+            break;
         case Verdict::QuotedTagEnd:
             seen.kind = Kind::QuotedTagEnd;
             break;
@@ -1501,6 +1852,9 @@ void ScanAnchors(std::string_view page, bool php, bool hrefs, const std::vector<
             seen.handlersAt = d.handlersAt == kNone ? std::string_view::npos : d.handlersAt;
             seen.exactDefault = d.exactDefault;
             seen.hadClose = d.handlersAt != kNone && decider.ProcessedClose() != kNone;
+            seen.markup = d.markup == Verdict::InText ? Kind::InText
+                : d.markup == Verdict::InTag          ? Kind::InTag
+                                                      : Kind::Processed;
             break;
         case Verdict::InRewrittenTag:
             return;

@@ -281,6 +281,41 @@ bool PrecededByTagEnd(std::string_view text, std::size_t start)
     return true;
 }
 
+std::size_t InsertionStart(std::string_view text, std::size_t tagFrom, std::size_t h)
+{
+    const auto endsWith = [&](std::size_t at, std::string_view what) {
+        return at >= tagFrom + what.size() && text.compare(at - what.size(), what.size(), what) == 0;
+    };
+    std::size_t x = h;
+    if (endsWith(x, kShortHandlers)) {
+        // The full address after " data-lv-href=": quoted (it holds no such quote), or
+        // unquoted (it holds no space).
+        const std::size_t valueEnd = x - kShortHandlers.size();
+        const std::string_view tag = text.substr(tagFrom, valueEnd - tagFrom);
+        std::size_t block = std::string_view::npos;
+        if (!tag.empty() && (tag.back() == '"' || tag.back() == '\'')) {
+            const std::size_t open = tag.substr(0, tag.size() - 1).rfind(tag.back());
+            if (open != std::string_view::npos && endsWith(tagFrom + open, kShortFullName))
+                block = tagFrom + open - kShortFullName.size();
+        }
+        if (block == std::string_view::npos) {
+            const std::size_t space = tag.rfind(' ');
+            if (space == std::string_view::npos
+                || text.compare(tagFrom + space, kShortFullName.size(), kShortFullName) != 0)
+                return h;
+            block = tagFrom + space;
+        }
+        x = block;
+    } else if (endsWith(x, kRedirectMarker)) {
+        x -= kRedirectMarker.size();
+    }
+    if (endsWith(x, kRelAdded))
+        x -= kRelAdded.size();
+    else if (endsWith(x, kRelMerged))
+        x -= kRelMerged.size();
+    return x;
+}
+
 RelValue FirstRel(std::string_view text, std::size_t from, std::size_t end)
 {
     const TagReading reading = ReadAttributes(text, from, end, std::string_view::npos, 0);
@@ -335,9 +370,17 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
 
     const std::string_view full = text.substr(anchor.fullBegin, anchor.fullEnd - anchor.fullBegin);
     const bool markup = full.find('<') != std::string_view::npos;
+    // An unquoted address that ends the tag, ending in "--", makes the "-->" that closes a
+    // comment opened in the tag; later runs read that "-->" where the "--" stands before what
+    // the pass inserts, so it stays there.
+    const bool commentEnd = anchor.quote == 0 && anchor.fullEnd == anchor.insertAt && full.size() >= 2
+        && full.compare(full.size() - 2, 2, "--") == 0
+        && text.substr(anchor.start, anchor.fullBegin - anchor.start).find("<!--") != std::string_view::npos;
     if (options.redirect && IsAbsolute(full)) {
         if (markup) {
             edit.notes |= kMarkupInAddress;
+        } else if (commentEnd) {
+            edit.notes |= kCommentEndInAddress;
         } else if (std::optional<std::string> target = options.redirect(full)) {
             if (IsSafeHref(*target)) {
                 edit.href = HrefChange::Redirect;
@@ -350,6 +393,8 @@ ModeEdit Plan(std::string_view text, const TakenAnchor& anchor, const PassOption
     if (edit.href == HrefChange::Kept && options.shortLinks) {
         if (markup)
             edit.notes |= kMarkupInAddress;
+        else if (commentEnd)
+            edit.notes |= kCommentEndInAddress;
         else if (reading.ownHandler)
             edit.notes |= kOwnHandler;
         else

@@ -64,6 +64,7 @@ enum Note : unsigned {
     kOwnHandler = 1u << 3, // the tag has its own mouse-down or click handler: href kept
     kRelUnquoted = 1u << 4, // an unquoted or empty rel without "sponsored": rel kept
     kRedirectRefused = 1u << 5, // the redirect href held an unsafe byte: href kept
+    kCommentEndInAddress = 1u << 6, // the unquoted address ends the tag's "-->": href kept
 };
 
 enum class HrefChange : std::uint8_t { Kept, Short, Redirect };
@@ -84,6 +85,11 @@ struct ModeEdit
 // Whether the nearest "<" or ">" before start is a ">" (or there is none): the anchor
 // starts a tag of its own rather than lying inside another one.
 bool PrecededByTagEnd(std::string_view text, std::size_t start);
+
+// Where what the pass inserted into a tag begins, for one whose default handlers begin at h
+// and whose "<" lies at or after tagFrom: the block in front of them, read from its end
+// ([rel part] [short-link or redirect part]), or h when there is none.
+std::size_t InsertionStart(std::string_view text, std::size_t tagFrom, std::size_t h);
 
 // The value of a tag's first rel attribute as browsers read the attributes from `from` up
 // to `end` (no ">" before it), for undo.

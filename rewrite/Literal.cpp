@@ -4,6 +4,8 @@
 #include "rewrite/InsertedText.h"
 #include "rewrite/LinkModes.h"
 
+#include <algorithm>
+
 namespace linkveil::literal {
 
 namespace {
@@ -99,11 +101,10 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
 
 bool IsInsideComment(std::string_view text, std::size_t pos)
 {
-    return IsInsideComment(text, pos, {});
+    return IsInsideComment(text, pos, CommentReading {});
 }
 
-bool IsInsideComment(std::string_view text, std::size_t pos,
-                     const std::vector<std::pair<std::size_t, std::size_t>>& held)
+bool IsInsideComment(std::string_view text, std::size_t pos, const CommentReading& reading)
 {
     if (pos == 0)
         return false;
@@ -111,11 +112,17 @@ bool IsInsideComment(std::string_view text, std::size_t pos,
     const std::size_t start = text.rfind("<!--", pos - 1);
     if (start == npos)
         return false;
-    for (const auto& [open, close] : held) {
+    for (const auto& [open, close] : reading.held) {
         if (open <= start && start < close)
             return pos < close;
     }
-    const std::size_t end = text.find("-->", start + 1);
+    std::size_t end = text.find("-->", start + 1);
+    for (std::size_t more : reading.ends) {
+        if (more >= start + 1) {
+            end = std::min(end, more);
+            break;
+        }
+    }
     return end != npos && end > pos;
 }
 
@@ -124,11 +131,10 @@ namespace {
 // A script end: "</script" followed by white space, "/" or ">", as browsers end a
 // script, and not inside a comment (read with `held`). The first at or after
 // from, or npos.
-std::size_t FindScriptEnd(std::string_view text, std::size_t from,
-                          const std::vector<std::pair<std::size_t, std::size_t>>& held)
+std::size_t FindScriptEnd(std::string_view text, std::size_t from, const CommentReading& reading)
 {
     for (std::size_t at = text.find("</script", from); at != npos; at = text.find("</script", at + 1)) {
-        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at, held))
+        if (at + 8 < text.size() && EndsScriptTagName(text[at + 8]) && !IsInsideComment(text, at, reading))
             return at;
     }
     return npos;
@@ -138,16 +144,15 @@ std::size_t FindScriptEnd(std::string_view text, std::size_t from,
 
 bool IsInsideScript(std::string_view text, std::size_t pos)
 {
-    return IsInsideScript(text, pos, {});
+    return IsInsideScript(text, pos, CommentReading {});
 }
 
-bool IsInsideScript(std::string_view text, std::size_t pos,
-                    const std::vector<std::pair<std::size_t, std::size_t>>& held)
+bool IsInsideScript(std::string_view text, std::size_t pos, const CommentReading& reading)
 {
     std::size_t before = npos; // B
     std::size_t next = npos; // N
     for (std::size_t at = text.find("<script"); at != npos; at = text.find("<script", at + 1)) {
-        if (IsInsideComment(text, at, held))
+        if (IsInsideComment(text, at, reading))
             continue;
         if (at >= pos) {
             next = at;
@@ -158,7 +163,7 @@ bool IsInsideScript(std::string_view text, std::size_t pos,
     if (before == npos)
         return false;
 
-    const std::size_t end = FindScriptEnd(text, before + 1, held);
+    const std::size_t end = FindScriptEnd(text, before + 1, reading);
     if (end == npos || end <= pos)
         return false;
     return next == npos || end < next;
@@ -204,6 +209,147 @@ bool IsTagEndQuoted(std::string_view text, std::size_t s, std::size_t e)
         }
     }
     return false;
+}
+
+namespace {
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "<" or "</" and an ASCII letter: a tag starts here, where tags are read at all.
+bool StartsTag(std::string_view text, std::size_t at)
+{
+    if (at + 1 < text.size() && IsAsciiLetter(text[at + 1]))
+        return true;
+    return at + 2 < text.size() && text[at + 1] == '/' && IsAsciiLetter(text[at + 2]);
+}
+
+// The end of the tag whose "<" is at s: its first ">" outside a quoted value, read from just
+// after its first letter as the quoted-">" test reads values; npos when it has none, and the
+// tag runs to the end of the text.
+std::size_t TagEnd(std::string_view text, std::size_t s)
+{
+    std::size_t p = text[s + 1] == '/' ? s + 3 : s + 2;
+    while (p < text.size()) {
+        if (text[p] == '>')
+            return p;
+        if (text[p] != '=') {
+            ++p;
+            continue;
+        }
+        ++p;
+        while (p < text.size() && IsHtmlSpace(text[p]))
+            ++p;
+        if (p == text.size())
+            return npos;
+        if (IsQuote(text[p])) {
+            const std::size_t close = text.find(text[p], p + 1);
+            if (close == npos)
+                return npos;
+            p = close + 1;
+        } else {
+            // An unquoted value ends at white space, or at a ">", which ends the tag.
+            while (p < text.size() && !IsHtmlSpace(text[p]) && text[p] != '>')
+                ++p;
+        }
+    }
+    return npos;
+}
+
+// The elements whose content is text to browsers, never markup.
+constexpr std::string_view kTextElements[]
+    = {"textarea", "title", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+
+// The text element a tag at `at` of the lower-cased text starts ("" for none): its name is
+// followed by white space, "/" or ">", as a browser ends a tag name.
+std::string_view TextElementAt(std::string_view text, std::size_t at)
+{
+    for (std::string_view name : kTextElements) {
+        const std::size_t after = at + 1 + name.size();
+        if (after < text.size() && text.compare(at + 1, name.size(), name) == 0
+            && EndsScriptTagName(text[after]))
+            return name;
+    }
+    return {};
+}
+
+// Where the content of the text element `name` ends: the first "</name" at or after from that
+// white space, "/" or ">" follows, wherever it stands; npos when there is none.
+std::size_t TextElementEnd(std::string_view text, std::size_t from, std::string_view name)
+{
+    const std::string end = "</" + std::string(name);
+    for (std::size_t at = text.find(end, from); at != npos; at = text.find(end, at + 1)) {
+        if (at + end.size() < text.size() && EndsScriptTagName(text[at + end.size()]))
+            return at;
+    }
+    return npos;
+}
+
+// Where the default handlers that end at the ">" at k begin, or npos: their closing part
+// ends there, and their opening part comes before it with an address between that holds
+// no '"', '<' or '>'.
+std::size_t HandlersEndingAt(std::string_view page, std::size_t k);
+
+} // namespace
+
+std::vector<std::size_t> CommentEndsBeforeThePass(std::string_view page)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t k = page.find('>'); k != npos; k = page.find('>', k + 1)) {
+        const std::size_t h = HandlersEndingAt(page, k);
+        if (h == npos)
+            continue;
+        // The handlers and the block hold no ">": the tag begins after the last one before.
+        const std::size_t before = page.rfind('>', h);
+        const std::size_t x = modes::InsertionStart(page, before == npos ? 0 : before + 1, h);
+        if (x >= 2 && page[x - 1] == '-' && page[x - 2] == '-')
+            ends.push_back(x - 2);
+    }
+    return ends;
+}
+
+std::vector<Markup> MarkupOf(std::string_view page, bool php)
+{
+    const std::string text = LowerCopy(page);
+    // The page as the pass got it: where a "-->" gave way to what an earlier run inserted,
+    // it still ends its comment.
+    CommentReading reading;
+    reading.ends = CommentEndsBeforeThePass(page);
+    std::vector<Markup> markup(text.size(), Markup::Outside);
+    const auto mark = [&](std::size_t from, std::size_t to, Markup what) {
+        for (std::size_t k = from; k < to && k < markup.size(); ++k)
+            markup[k] = what;
+    };
+    for (std::size_t k = text.find('<'); k != npos;) {
+        if (!StartsTag(text, k) || IsInsideComment(text, k, reading) || IsInsideScript(text, k, reading)
+            || (php && IsInsidePhpBlock(text, k))) {
+            k = text.find('<', k + 1);
+            continue;
+        }
+        const std::size_t end = TagEnd(text, k);
+        if (end == npos) {
+            mark(k + 1, text.size(), Markup::InTag);
+            break;
+        }
+        mark(k + 1, end + 1, Markup::InTag);
+        const std::string_view name = TextElementAt(text, k);
+        if (name.empty()) {
+            k = text.find('<', end + 1);
+            continue;
+        }
+        // Comments, PHP and quotes do not hide the end of the content, as in browsers; its
+        // end tag is read like any other tag.
+        const std::size_t close = name == "plaintext" ? npos : TextElementEnd(text, end + 1, name);
+        if (close == npos) {
+            mark(end + 1, text.size(), Markup::InText);
+            break;
+        }
+        mark(end + 1, close, Markup::InText);
+        k = close;
+    }
+    return markup;
 }
 
 namespace {
@@ -326,9 +472,6 @@ int TakeForModes(std::string& page, std::string_view lower, std::size_t s, std::
     return 1;
 }
 
-// Where the default handlers that end at the ">" at k begin, or npos: their closing part
-// ends there, and their opening part comes before it with an address between that holds
-// no '"', '<' or '>'.
 std::size_t HandlersEndingAt(std::string_view page, std::size_t k)
 {
     const std::size_t size = kInsertedBefore.size() + kInsertedAfter.size();
@@ -361,9 +504,10 @@ bool HoldsAnchorStart(std::string_view page, std::size_t from, std::size_t to)
 // page: a tag from s on that ends with the handlers, with "--" right before them, had a
 // "-->" there before they went in, which the pass saw until it rewrote that tag; a "<!--"
 // inside the tag before it opened a comment that it closed.
-std::vector<std::pair<std::size_t, std::size_t>> HeldComments(std::string_view page, std::size_t s)
+CommentReading HeldComments(std::string_view page, std::size_t s)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> held;
+    CommentReading reading;
+    std::vector<std::pair<std::size_t, std::size_t>>& held = reading.held;
     for (std::size_t k = page.find('>', s); k != npos; k = page.find('>', k + 1)) {
         const std::size_t h = HandlersEndingAt(page, k);
         if (h == npos || page[h - 1] != '-' || page[h - 2] != '-')
@@ -374,7 +518,7 @@ std::vector<std::pair<std::size_t, std::size_t>> HeldComments(std::string_view p
         if (open < h - 2 && HoldsAnchorStart(page, tagFrom, open))
             held.emplace_back(open, h - 2);
     }
-    return held;
+    return reading;
 }
 
 } // namespace
@@ -382,6 +526,29 @@ std::vector<std::pair<std::size_t, std::size_t>> HeldComments(std::string_view p
 int LinkMaskPass(std::string& page, const PassOptions& options)
 {
     const bool withModes = modes::Enabled(options);
+    // Tags and text elements are read once, on the page as the pass got it; each tag it
+    // rewrites is remembered, so that a position in the page as it is now can be taken back
+    // to that page.
+    const std::vector<Markup> markup = MarkupOf(page, options.php);
+    struct Rewritten
+    {
+        std::size_t start; // the "<" of the tag, now and before
+        std::size_t end; // the tag's ">" now
+        std::size_t growth; // how much longer the tag became
+    };
+    std::vector<Rewritten> rewritten;
+    const auto markupAt = [&](std::size_t at) {
+        std::size_t before = at;
+        for (const Rewritten& tag : rewritten) {
+            if (at <= tag.start)
+                break;
+            if (at <= tag.end) // inside a tag the pass rewrote, which was a tag of its own
+                return Markup::InTag;
+            before -= tag.growth;
+        }
+        return markup[before];
+    };
+
     int count = 0;
     std::size_t scan = 0;
     for (;;) {
@@ -405,20 +572,28 @@ int LinkMaskPass(std::string& page, const PassOptions& options)
         // as href="<?php echo $url ?>") is PHP's text, not markup.
         const bool php = options.php
             && (IsInsidePhpBlock(lower, s) || std::string_view(lower).substr(s, e - s).find("<?") != npos);
-        const auto held
-            = withModes ? HeldComments(page, s) : std::vector<std::pair<std::size_t, std::size_t>>();
+        const CommentReading held = withModes ? HeldComments(page, s) : CommentReading {};
+        // An anchor inside another tag (a value that only looks like a link) or in the text
+        // of a text element is no link.
         if (!IsInsideComment(lower, s, held) && !IsInsideScript(lower, s, held) && !php
-            && !IsTagEndQuoted(lower, s, e)) {
+            && markupAt(s) == Markup::Outside && !IsTagEndQuoted(lower, s, e)) {
             std::size_t valueStart = 0;
             std::size_t valueEnd = 0;
             const std::string href = ExtractAttributeValue(lower, "href=", s, e, &valueStart, &valueEnd);
             // A value whose closing quote lies past the tag's first ">" is not this tag's:
             // inserting there would land inside the value.
             if (!href.empty() && valueEnd < e && href.find('?') != std::string::npos) {
+                const std::size_t size = page.size();
+                int taken = 0;
                 if (withModes)
-                    count += TakeForModes(page, lower, s, e, valueStart, valueEnd, href, options);
-                else if (MaskLinkTag(page, s, e, href))
-                    ++count;
+                    taken = TakeForModes(page, lower, s, e, valueStart, valueEnd, href, options);
+                else
+                    taken = MaskLinkTag(page, s, e, href) ? 1 : 0;
+                if (taken) {
+                    count += taken;
+                    const std::size_t growth = page.size() - size;
+                    rewritten.push_back(Rewritten {s, e + growth, growth});
+                }
             }
         }
         scan = s + 1;

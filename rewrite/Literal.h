@@ -25,14 +25,20 @@ std::string ExtractAttributeValue(std::string_view text, std::string_view name, 
                                   std::size_t limit, std::size_t* valueStart = nullptr,
                                   std::size_t* valueEnd = nullptr);
 
+// How comments are read besides the "<!--" and "-->" of the text itself.
+struct CommentReading
+{
+    // A "<!--" at or after `first` and before `second` ends at `second` ("-->" there).
+    std::vector<std::pair<std::size_t, std::size_t>> held;
+    // More "-->", by the position of their first "-", in order.
+    std::vector<std::size_t> ends;
+};
+
 bool IsInsideComment(std::string_view text, std::size_t pos);
-// The same where a "<!--" at or after from and before to ends at to ("-->" there).
-bool IsInsideComment(std::string_view text, std::size_t pos,
-                     const std::vector<std::pair<std::size_t, std::size_t>>& held);
+bool IsInsideComment(std::string_view text, std::size_t pos, const CommentReading& reading);
 bool IsInsideScript(std::string_view text, std::size_t pos);
 // The same with comments read so.
-bool IsInsideScript(std::string_view text, std::size_t pos,
-                    const std::vector<std::pair<std::size_t, std::size_t>>& held);
+bool IsInsideScript(std::string_view text, std::size_t pos, const CommentReading& reading);
 
 // Whether pos lies inside a PHP block: after its "<?", up to the ">" of its "?>".
 bool IsInsidePhpBlock(std::string_view text, std::size_t pos);
@@ -40,5 +46,24 @@ bool IsInsidePhpBlock(std::string_view text, std::size_t pos);
 // Whether the tag from the "<a" at s to its first ">" at e reaches that ">" inside a
 // quoted attribute value, read as browsers read values.
 bool IsTagEndQuoted(std::string_view text, std::size_t s, std::size_t e);
+
+// The "-->" a page had before the pass replaced their ">", by the position of their first
+// "-": wherever a tag ends with the default handlers (and the modes' block before them, if
+// any) with "--" right before all that.
+std::vector<std::size_t> CommentEndsBeforeThePass(std::string_view page);
+
+// Where a position lies as the tags of a page are read from its start.
+enum class Markup : unsigned char {
+    Outside,
+    InTag, // after a tag's "<", up to its end
+    InText, // in the content of a text element (textarea, title, style, ...)
+};
+
+// Every position of the page as the pass got it, read by the tag rules: a tag starts at "<"
+// or "</" and an ASCII letter wherever the comment, script and PHP tests (comments read with
+// CommentEndsBeforeThePass) let the pass look for an anchor, and ends at its first ">"
+// outside a quoted value; the content of a text element runs from the end of its start tag
+// to its end tag.
+std::vector<Markup> MarkupOf(std::string_view page, bool php);
 
 } // namespace linkveil::literal

@@ -24,6 +24,13 @@ mkdir "$work/original"
     xargs -0 cp --parents -t "$work/original")
 pages=$(find "$work/original" -type f | wc -l)
 echo "$pages pages copied from $docs"
+# The documentation writes its sponsor button as a self-closed "<iframe .../>". Browsers take
+# no "/>" for the end of an iframe: the rest of the page is the iframe's text, and so it is
+# to linkveil-cli, which leaves the links there alone. The copies get the end tag, so that
+# their links stay links, as their authors meant them.
+find "$work/original" -type f -exec sed -i 's|\(<iframe[^>]*[^/>]\)/>|\1></iframe>|g' {} +
+closed=$(grep -rl '</iframe>' "$work/original" | wc -l)
+echo "$closed pages with an iframe end tag"
 if ((pages < min_pages)); then
     echo "FAIL: fewer than $min_pages pages in $docs"
     exit 1

@@ -2,8 +2,9 @@
 // Page texts made to trip the link masking engines: dense mixes of the pieces the
 // rules look at (anchor starts, separators and high bytes, "href=", quotes, ">", "?",
 // "/", comment and script markers, script ends in every form, PHP block markers, values
-// with a ">" inside quotes, "onmouseover", and what the link modes read and write: rel
-// values, click handlers, their blocks, the default handlers). Shared by the differential
+// with a ">" inside quotes, "onmouseover", what the link modes read and write: rel
+// values, click handlers, their blocks, the default handlers; and tags holding markup in
+// their values, text elements and their ends). Shared by the differential
 // test and the fuzz target, which feeds its own bytes in as the choices.
 
 #include <cstddef>
@@ -105,6 +106,33 @@ inline constexpr std::string_view kPagePieces[] = {
     " data-lv-href=\"",
     "\"http://a.example/b?c\"",
     "onMouseOut",
+    // Tags that hold what looks like markup, and text elements: start tags in any case,
+    // self-closed, with attributes, and end tags in every form a browser takes.
+    "<div title=\"",
+    "<div data-content='<a href=\"http://t.example/?b=2\">t</a>'>",
+    "<p ",
+    "</p>",
+    "</b",
+    "<textarea>",
+    "<TEXTAREA rows=2>",
+    "</textarea>",
+    "</TextArea ",
+    "<title>",
+    "<title/>",
+    "</title>",
+    "<style>",
+    "</style\t",
+    "<xmp>",
+    "</xmp/",
+    "<iframe srcdoc=\"",
+    "</iframe>",
+    "<noembed>",
+    "</noembed>",
+    "<noframes>",
+    "</noframes>",
+    "<plaintext>",
+    "<svg>",
+    "textarea",
 };
 inline constexpr std::size_t kPieceCount = sizeof(kPagePieces) / sizeof(kPagePieces[0]);
 static_assert(2 * kPieceCount <= 256, "a choice byte picks a piece, at twice the weight, or a raw byte");

@@ -148,4 +148,64 @@ INSTANTIATE_TEST_SUITE_P(
                       ContextCase {"noValues", "<a>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Here 'X' marks the position whose place among the tags of the page is asked for.
+struct MarkupCase
+{
+    const char* name;
+    std::string text;
+    Markup markup;
+    bool php = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const MarkupCase& c)
+{
+    return os << c.name;
+}
+
+class TagWalk : public ::testing::TestWithParam<MarkupCase>
+{
+};
+
+TEST_P(TagWalk, placesMarkedPosition)
+{
+    const MarkupCase& c = GetParam();
+    EXPECT_EQ(static_cast<int>(MarkupOf(c.text, c.php)[c.text.find('X')]), static_cast<int>(c.markup))
+        << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TagWalk,
+    ::testing::Values(
+        MarkupCase {"betweenTags", "<p>X</p>", Markup::Outside},
+        MarkupCase {"inTag", "<p class=X>", Markup::InTag}, MarkupCase {"inEndTag", "</p X>", Markup::InTag},
+        MarkupCase {"tagStartItselfOutside", "X", Markup::Outside},
+        MarkupCase {"quotedGreaterThanInTag", "<p title=\"a > X\">", Markup::InTag},
+        MarkupCase {"afterQuotedGreaterThan", "<p title=\"a > b\">X", Markup::Outside},
+        MarkupCase {"unquotedValueEndsAtGreaterThan", "<p title=a>X", Markup::Outside},
+        MarkupCase {"quoteInUnquotedValueOpensNothing", "<p title=a\">X", Markup::Outside},
+        MarkupCase {"quoteWithoutEqualsOpensNothing", "<p \"a>X\"", Markup::Outside},
+        MarkupCase {"tagNeverEnded", "<p title=\"a>b X", Markup::InTag},
+        MarkupCase {"noTagAfterNonLetter", "< p X>", Markup::Outside},
+        MarkupCase {"noTagInComment", "<!-- <p title=\" -->X", Markup::Outside},
+        MarkupCase {"noTagInScript", "<script>'<p title=\"'</script>X", Markup::Outside},
+        MarkupCase {"noTagInPhp", "<?php '<p title=\"' ?>X", Markup::Outside, true},
+        MarkupCase {"tagInPhpTextOfHtmlPage", "<?php '<p title=\"' ?>X", Markup::InTag},
+        MarkupCase {"inTextarea", "<textarea>X</textarea>", Markup::InText},
+        MarkupCase {"afterTextarea", "<textarea>a</textarea>X", Markup::Outside},
+        MarkupCase {"inTextareaEndTag", "<textarea>a</textarea X>", Markup::InTag},
+        MarkupCase {"inSelfClosedTitle", "<title/>X", Markup::InText},
+        MarkupCase {"endInCommentEndsText", "<style><!-- </style> -->X", Markup::Outside},
+        MarkupCase {"endNeedsItsDelimiter", "<xmp></xmpX>", Markup::InText},
+        MarkupCase {"plaintextToTheEnd", "<plaintext></plaintext>X", Markup::InText},
+        MarkupCase {"upperCaseNames", "<IFRAME>X</IFRAME>", Markup::InText},
+        MarkupCase {"textStartInValueIsNone", "<p title=\"<textarea>\">X", Markup::Outside},
+        MarkupCase {"noscriptIsNoTextElement", "<noscript>X</noscript>", Markup::Outside},
+        // A "-->" that gave way to the handlers an earlier run wrote still ends its comment.
+        MarkupCase {"commentEndBeforeHandlers",
+                    "<a href=x?y title=<!--x--"
+                    " onMouseOver=\"window.status='x';return true;\" onMouseOut=\"window.status=' ';return "
+                    "true;\"><title>X</title> -->",
+                    Markup::InText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "rewrite/Literal.h"
 #include "support/ModeSets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -133,13 +134,44 @@ std::string Lower(std::string text)
     return text;
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether a page holds what the tag and text element rules read, found without their scan:
+// a quote or a "<" inside a tag (from "<" or "</" and a letter to the next ">", or to the
+// end), or "<" and the name of a text element.
+bool HoldsTagShapes(const std::string& lower)
+{
+    static const std::string_view kNames[]
+        = {"textarea", "title", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"};
+    for (std::size_t at = lower.find('<'); at != std::string::npos; at = lower.find('<', at + 1)) {
+        for (std::string_view name : kNames) {
+            if (lower.compare(at + 1, name.size(), name) == 0)
+                return true;
+        }
+        const bool tag = (at + 1 < lower.size() && IsAsciiLetter(lower[at + 1]))
+            || (at + 2 < lower.size() && lower[at + 1] == '/' && IsAsciiLetter(lower[at + 2]));
+        if (!tag)
+            continue;
+        const std::size_t end = std::min(lower.find('>', at), lower.size());
+        if (lower.find_first_of("\"'<", at + 1) < end)
+            return true;
+    }
+    return false;
+}
+
 // Whether a page holds a shape that a later rule reads: in a PHP page a "<?"; a
 // "</script" that white space or "/" ends; an anchor tag whose first ">" lies inside a
-// quoted value; or one whose ">" ends a "</script>" (the earlier engines let a rewrite
-// of that tag end the script end; now "</script" and the inserted space still end it).
+// quoted value; one whose ">" ends a "</script>" (the earlier engines let a rewrite of that
+// tag end the script end; now "</script" and the inserted space still end it); or a tag
+// or text element shape (HoldsTagShapes).
 bool HoldsLaterShapes(const std::string& page, bool php)
 {
     const std::string lower = Lower(page);
+    if (HoldsTagShapes(lower))
+        return true;
     if (php && lower.find("<?") != std::string::npos)
         return true;
     for (std::size_t at = lower.find("</script"); at != std::string::npos;
@@ -219,7 +251,8 @@ TEST_P(DifferentialTest, ModesMatchReferenceAndKeepTheirRules)
 
 // Where no later rule can apply, both engines give what the frozen reference gives, on
 // pages made of the generator's earlier pieces. The counts show the check is not vacuous:
-// most pages qualify, and on others the later rules do change the result.
+// many pages qualify (most of the short ones; few of the longest, nearly all of which hold
+// a quote inside some tag), and on others the later rules do change the result.
 TEST_P(DifferentialTest, EnginesMatchFrozenReferenceWhereNoLaterRuleApplies)
 {
     Choices choices(GetParam().seed);
@@ -250,10 +283,11 @@ TEST_P(DifferentialTest, EnginesMatchFrozenReferenceWhereNoLaterRuleApplies)
         }
     }
     std::printf(
-        "seed %llu: %d of %d runs without later shapes matched the frozen reference; later rules changed "
-        "%d others\n",
-        static_cast<unsigned long long>(GetParam().seed), checked, runs, changedByLaterRules);
-    EXPECT_GE(checked, runs / 10);
+        "seed %llu: %d of %d runs (%.1f %%) without later shapes matched the frozen reference; later rules "
+        "changed %d others\n",
+        static_cast<unsigned long long>(GetParam().seed), checked, runs, 100.0 * checked / runs,
+        changedByLaterRules);
+    EXPECT_GE(checked, runs / 100);
 }
 
 // Short pages in great number, and fewer long ones where rewrites pile up.

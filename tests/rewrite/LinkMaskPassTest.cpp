@@ -223,12 +223,107 @@ const PassCase kCases[] = {
      "<a \"x href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
     {"quotesClosedBeforeTagEnd", "<a title=\"a'b\" href=\"go.php?i=1\">x" + kTail,
      "<a title=\"a'b\" href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
-    // The first "<a" reads its "=\"" to the tag's ">" inside a value; the second reads
-    // it as text and its tag is rewritten.
-    {"equalsQuoteThenAnchor", "<a =\"<a href=x?y>" + kTail, "<a =\"<a href=x?y" + Handlers("x") + kTail, 1},
+    // The first "<a" reads its "=\"" to the tag's ">" inside a value, and the quote is never
+    // closed: its tag runs to the end of the page and holds the second.
+    Same("equalsQuoteThenAnchor", "<a =\"<a href=x?y>" + kTail),
     {"equalsQuoteTwiceThenAnchor", "<a =\"<a =\"<a href=x?y>" + kTail,
      "<a =\"<a =\"<a href=x?y" + Handlers("x") + kTail, 1},
     Same("equalsQuoteRunQuotedToTheEnd", "<a =\"<a =\"<a =\">" + kTail),
+
+    // Text that only looks like a link: an "<a" inside another tag is part of that tag
+    // (popovers and tooltips hold whole anchors in their values), ...
+    Same("anchorInDataContent",
+         "<div data-content=\"<a href='https://dc.example/a?b=1'>x</a>\">y</div>" + kTail),
+    Same("anchorInDataBsContent",
+         "<button data-bs-content=\"<a href='https://dc.example/a?b=1'>x</a>\">y</button>" + kTail),
+    Same("anchorInTitle", "<span title=\"<a href='https://dc.example/a?b=1'>x</a>\">y</span>" + kTail),
+    Same("anchorInSrcdoc", "<iframe srcdoc=\"<a href='https://dc.example/a?b=1'>x</a>\"></iframe>" + kTail),
+    Same("anchorInEndTag", "</div x=\"<a href='go.php?i=1'>\">" + kTail),
+    // ... and an anchor whose own first ">" is quoted holds the "<a" in its value too.
+    Same("anchorInQuotedValueOfAnchor",
+         "<a title=\"1 > <a href='https://t.example/?b=2'>\" href=\"https://s.example/?a=1\">x" + kTail),
+    // A tag runs to its first ">" outside a quoted value, or to the end of the page.
+    Same("anchorInTagNeverEnded", "<div title=\"x <a href=go.php?i=1>y" + kTail),
+    Same("anchorInTagBeforeItsEnd", "<div a=b\"c <a href=go.php?i=1>y" + kTail),
+    Same("anchorInUpperCaseTag", "<DIV TITLE='<a href=go.php?i=1>y'>" + kTail),
+    {"anchorAfterQuotedGreaterThan", "<div title=\"<b>\"><a href=\"go.php?i=1\">x" + kTail,
+     "<div title=\"<b>\"><a href=\"go.php?i=1\"" + Handlers("go.php") + "x" + kTail, 1},
+    {"anchorAfterUnquotedValueEndingTag", "<div title=<b>x <a href=go.php?i=1>y" + kTail,
+     "<div title=<b>x <a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    {"anchorAfterEqualsAtTagEnd", "<div x= ><a href=go.php?i=1>y" + kTail,
+     "<div x= ><a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    // "<" and anything but a letter, "</" and a non-letter, "<!" and "<?" start no tag.
+    {"noTagAfterLessThanAndNonLetter", "1 <= 2 </3 <!x <?y <a href=go.php?i=1>y" + kTail,
+     "1 <= 2 </3 <!x <?y <a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    // A tag starts only where an anchor is looked for: not in comments, scripts or PHP code.
+    {"noTagInComment", "<!-- <div title=\" --><a href=go.php?i=1>y" + kTail,
+     "<!-- <div title=\" --><a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    {"noTagInScript", "<script>s = '<div title=\"';</script><a href=go.php?i=1>y" + kTail,
+     "<script>s = '<div title=\"';</script><a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1},
+    Php({"noTagInPhpCode", "<?php $s = '<div title=\"'; ?><a href=go.php?i=1>y" + kTail,
+         "<?php $s = '<div title=\"'; ?><a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1}),
+    Same("tagInHtmlPageWithPhpText", "<?php $s = '<div title=\"'; ?><a href=go.php?i=1>y" + kTail),
+    // PHP in a tag is plain bytes to the tag's reading.
+    Php({"phpInsideQuotedValue", "<div title=\"<?php echo '>'; ?>\"><a href=go.php?i=1>y" + kTail,
+         "<div title=\"<?php echo '>'; ?>\"><a href=go.php?i=1" + Handlers("go.php") + "y" + kTail, 1}),
+
+    // Text elements: their content is text to browsers, anchors in it too (a "link to us"
+    // box, a page title), whatever the letter case, ...
+    Same("anchorInTextarea",
+         "<textarea><a href=\"https://mysite.example/?ref=123\">My site</a></textarea>" + kTail),
+    Same("anchorInTitleElement", "<title><a href=go.php?i=1>x</a></title>" + kTail),
+    Same("anchorInStyle", "<style>/* <a href=go.php?i=1>x</a> */</style>" + kTail),
+    Same("anchorInXmp", "<xmp><a href=go.php?i=1>x</a></xmp>" + kTail),
+    Same("anchorInIframe", "<iframe><a href=go.php?i=1>x</a></iframe>" + kTail),
+    Same("anchorInNoembed", "<noembed><a href=go.php?i=1>x</a></noembed>" + kTail),
+    Same("anchorInNoframes", "<noframes><a href=go.php?i=1>x</a></noframes>" + kTail),
+    Same("anchorInUpperCaseTextarea", "<TEXTAREA ROWS=2><a href=go.php?i=1>x</a></TextArea >" + kTail),
+    // ... self-closed too (in inline SVG too): the content then runs on to an end tag.
+    Same("anchorAfterSelfClosedTitle", "<svg><title/></svg><a href=go.php?i=1>x" + kTail),
+    // "<plaintext" opens content to the end of the page.
+    Same("anchorAfterPlaintext", "<plaintext></plaintext><a href=go.php?i=1>x" + kTail),
+    // The content ends at the first "</name" and white space, "/" or ">", wherever it stands:
+    // comments, PHP and quotes do not hide it.
+    {"anchorAfterTextarea", "<textarea>a</textarea><a href=go.php?i=1>x" + kTail,
+     "<textarea>a</textarea><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    {"textEndInComment", "<textarea><!-- </textarea> --><a href=go.php?i=1>x" + kTail,
+     "<textarea><!-- </textarea> --><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    {"textEndInQuotes", "<title>\"</title/><a href=go.php?i=1>x" + kTail,
+     "<title>\"</title/><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    Php({"textEndInPhp", "<title><?php '</title>' ?><a href=go.php?i=1>x" + kTail,
+         "<title><?php '</title>' ?><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1}),
+    // A longer name, or "</name" as the page's last bytes, is none.
+    {"longerNameIsNoTextElement", "<titles><a href=go.php?i=1>x</titles>" + kTail,
+     "<titles><a href=go.php?i=1" + Handlers("go.php") + "x</titles>" + kTail, 1},
+    Same("longerEndNameIsNoEnd", "<title>a</titles><a href=go.php?i=1>x" + kTail),
+    Same("endAsLastBytesIsNone", "<textarea><a href=go.php?i=1>x</a></textarea"),
+    // A text element starts only at a tag: not in another tag, a comment, a script or
+    // another text element.
+    {"textStartInTag", "<div title=\"<textarea>\"><a href=go.php?i=1>x" + kTail,
+     "<div title=\"<textarea>\"><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    {"textStartInComment", "<!-- <textarea> --><a href=go.php?i=1>x" + kTail,
+     "<!-- <textarea> --><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    {"textStartInScript", "<script>s = '<title>';</script><a href=go.php?i=1>x" + kTail,
+     "<script>s = '<title>';</script><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    {"textStartInTextElement", "<title><textarea></title><a href=go.php?i=1>x" + kTail,
+     "<title><textarea></title><a href=go.php?i=1" + Handlers("go.php") + "x" + kTail, 1},
+    // noscript holds real links for visitors without scripts.
+    {"anchorInNoscript", "<noscript><a href=go.php?i=1>x</a></noscript>" + kTail,
+     "<noscript><a href=go.php?i=1" + Handlers("go.php") + "x</a></noscript>" + kTail, 1},
+    // The comment, script and PHP tests stay as they are: a script start in a title's text
+    // still starts a script for them.
+    Same("scriptStartInTitleStillCounts",
+         "<title><script></title><a href=\"https://sc.example/k?x=3\">x</a></script>" + kTail),
+    // Tags and text elements are read on the page as the pass got it: the first rewrite ends
+    // the "-->" that closed the comment in its tag, but the textarea after it still holds
+    // the second anchor.
+    {"textElementReadAsThePassGotThePage",
+     "<a href=\"https://s.example/?a=1\" title=<!--x--> <textarea> --> <a "
+     "href=\"https://t.example/?b=2\">t</a>"
+     "</textarea>",
+     "<a href=\"https://s.example/?a=1\" title=<!--x--" + Handlers("https://s.example")
+         + " <textarea> --> <a href=\"https://t.example/?b=2\">t</a></textarea>",
+     1},
 };
 
 class LinkMaskPass : public ::testing::TestWithParam<std::tuple<EngineCase, PassCase>>

@@ -133,6 +133,16 @@ const ModeCase kCases[] = {
      "<a href=\"http://shop.example\"" + ShortBlock("http://shop.example/" + kLong + "?x=1")
          + MaskedEnd("http://shop.example") + "x</a>",
      1},
+    // An unquoted address that ends the tag's "-->", closing a comment opened in the tag,
+    // keeps its href: later runs read that "-->" where its "--" stands before the handlers
+    // (here it ends the comment before the textarea, whose anchor stays text).
+    {"shortAddressEndsCommentOfTag", kShort | kRedirect,
+     "<a title=<!-- href=http://shop.example/i?x=1--> <textarea> --> <a href=p.php?q=1>t</a></textarea>",
+     "<a title=<!-- href=http://shop.example/i?x=1--" + MaskedEnd("http://shop.example")
+         + " <textarea> --> <a href=p.php?q=1>t</a></textarea>",
+     1},
+    {"sponsoredAddressEndsCommentOfTag", kShort | kSponsored, "<a title=<!-- href=go.php?i=1--> <b>",
+     "<a title=<!-- href=go.php?i=1--" + kRelAdded + MaskedEnd("go.php") + " <b>", 1},
     // An address holding "<" keeps its href: handlers only.
     HandlersOnly("shortMarkupInAddress", kShort, "<a href=\"x</script?i=1\"", "x&lt;/script"),
     HandlersOnly("shortCommentStartInAddress", kShort, "<a href=\"go<!--.php?i=1\"", "go&lt;!--.php"),
@@ -158,11 +168,16 @@ const ModeCase kCases[] = {
     HandlersOnly("shortControlBeforeValue", kShort, "<a href=\x01\"go.php?i=1\"", "go.php"),
     HandlersOnly("shortHighByteAfterA", kShort, "<a\xA0href=\"go.php?i=1\"", "go.php"),
     HandlersOnly("shortEqualsWithoutValueAtEnd", kShort, "<a href=\"go.php?i=1\" title=", "go.php"),
-    {"shortAnchorInsideAnotherTag", kShort, "<a href=a.html <a href=go.php?i=1>x</a>",
-     "<a href=a.html <a href=go.php?i=1" + MaskedEnd("go.php") + "x</a>", 1},
+    // An anchor inside another tag is none.
+    Same("shortAnchorInsideAnotherTag", kShort, "<a href=a.html <a href=go.php?i=1>x</a>"),
     {"shortAfterStrayLessThan", kShort, "1 < 2 <a href=go.php?i=1>x</a>",
      "1 < 2 <a href=go.php?i=1" + MaskedEnd("go.php") + "x</a>", 1},
-    // Anchors the default pass leaves alone are left alone.
+    // Anchors the default pass leaves alone are left alone: inside another tag and in text
+    // elements too.
+    Same("allAnchorInDataContent", kShort | kSponsored | kRedirect,
+         "<div data-content=\"<a href='" + kShop + "'>x</a>\">y</div>"),
+    Same("allAnchorInTextarea", kShort | kSponsored | kRedirect,
+         "<textarea><a href=\"" + kShop + "\">My site</a></textarea>"),
     Same("shortNoQuery", kShort, "<a href=\"about.html\">x</a>"),
     Same("shortSomeoneElsesMouseOver", kShort, "<a href=\"go.php?i=1\" onMouseOver=\"f()\">x</a>"),
     Same("shortInComment", kShort, "<!-- <a href=\"go.php?i=1\">x</a> -->"),
@@ -193,12 +208,13 @@ const ModeCase kCases[] = {
      "<script><a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
          + "1</a> <a href=b.php?i=2<!--</script --" + MaskedEnd("b.php") + "2</a>",
      2},
-    // ... or the pass took a later "<a" of it (the first one's tag end is quoted).
+    // ... but not by a later "<a" inside the tag of an anchor whose tag end is quoted: that
+    // "<a" is part of the tag, no anchor.
     {"shortScriptEndInCommentClosedByLaterAnchor", kShort,
      "<script><a href=\"go.php?i=1\">1</a> <a x='<a href=\"b.php?i=2\" <!--</script -->2</a>",
      "<script><a href=\"go.php\"" + ShortBlock("go.php?i=1") + MaskedEnd("go.php")
-         + "1</a> <a x='<a href=\"b.php?i=2\" <!--</script --" + MaskedEnd("b.php") + "2</a>",
-     2},
+         + "1</a> <a x='<a href=\"b.php?i=2\" <!--</script -->2</a>",
+     1},
     // The one it was found with.
     {"allScriptEndInCommentClosedByMaskedTag", kShort | kSponsored | kRedirect,
      "--><a href='http://www.example.com/p?q=1'><a href='http://www.example.com/p?q=1'>HrEf =<aHrEf "
@@ -218,10 +234,13 @@ const ModeCase kCases[] = {
      "<script><a href=p?<!--" + kRelAdded + MaskedEnd("p") + "<script--></ScRiPt>", 1},
     // Only an anchor's tag got the handlers from the pass: others hold no "-->".
     {"redirectHandlersAfterCommentOpenOutsideAnchor", kRedirect,
-     "<script<a href=\"" + kShop + "\"><!--" + MaskedEnd("") + "</script -->",
-     "<script<a href=\"" + kShop + "\"" + MaskedEnd("http://shop.example") + "<!--" + MaskedEnd("")
-         + "</script -->",
+     "<script><a href=\"" + kShop + "\"><!--" + MaskedEnd("") + "</script -->",
+     "<script><a href=\"go/shop-example-1.html\"" + kRedirected + MaskedEnd("http://shop.example") + "<!--"
+         + MaskedEnd("") + "</script -->",
      1},
+    // (An "<a" right after "<script" is part of that tag, no anchor.)
+    Same("redirectAnchorInsideScriptTag", kRedirect,
+         "<script<a href=\"" + kShop + "\"><!--" + MaskedEnd("") + "</script -->"),
     // Only a comment opened inside such a tag counts, and only until the scan is past it:
     // handlers right after a "<!--" do not hide a script end before them ...
     {"shortHandlersRightAfterCommentOpen", kShort,
@@ -463,6 +482,9 @@ const NoteCase kNoteCases[] = {
     {"insideAnotherTag", kShort, "<b <a href=\"go.php?i=1\">x</a>", Note::kReadOtherwise, false},
     {"redirectRefused", kRedirect, "<a href=\"http://bad.example/i?x=1\">x</a>", Note::kRedirectRefused,
      false},
+    {"addressEndsCommentOfTag", kShort, "<a title=<!-- href=go.php?i=1-->x</a>", Note::kCommentEndInAddress,
+     false},
+    {"addressEndsNoCommentOfTag", kShort, "<a href=go.php?i=1-->x</a>", 0, true},
     {"redirectRefusedShortInstead", kRedirect | kShort, "<a href=\"http://bad.example/i?x=1\">x</a>",
      Note::kRedirectRefused, true},
 };

@@ -18,6 +18,7 @@ constexpr std::size_t kRunBytes = 1 << 20;
 constexpr std::size_t kAnchorRunBytes = 1 << 20;
 constexpr std::size_t kScriptNesting = 10000;
 constexpr std::size_t kEqualsQuoteRun = 100000;
+constexpr std::size_t kNestedTitles = 100000;
 
 struct HostilePage
 {
@@ -70,6 +71,8 @@ inline std::vector<HostilePage> BuildHostilePages()
     const std::string phpOpens = Repeat("<?", kRunBytes);
     // An even number of "<?>", so they pair up.
     const std::string phpShortOpens = Repeat("<?><?>", kRunBytes);
+    const std::string nestedTitles = Repeat("<div title=\"", kNestedTitles * 12);
+    const std::string closedTextareas = Repeat("<textarea>a</textarea>", kRunBytes);
 
     // Every "<a href=x?y>" is an anchor with the short address "x", except the last: its
     // value ends at the text's last byte, and two bytes must follow a value's end.
@@ -85,9 +88,12 @@ inline std::vector<HostilePage> BuildHostilePages()
     return {
         // "<a" followed by "<" is no anchor start; the last one is within the last four bytes.
         {"allTagStarts", tagStarts, tagStarts, 0},
-        // The last "<a" of the run is followed by a space: the one anchor.
+        // The last "<a" of the run is followed by a space: an anchor start, but inside the
+        // tag that the first "<a" starts ("<" and a letter) and that ends at its ">".
         {"tagStartsThenAnchor", tagStarts + " href=\"go.php?i=1\">x</a> end",
-         tagStarts + " href=\"go.php?i=1\"" + MaskedEnd("go.php") + "x</a> end", 1},
+         tagStarts + " href=\"go.php?i=1\">x</a> end", 0},
+        // Ended before it, the tag leaves the anchor after it alone.
+        {"tagStartsEndedThenAnchor", tagStarts + ">" + anchor, tagStarts + ">" + masked, 1},
         {"allCommentStarts", commentStarts, commentStarts, 0},
         // No "-->" anywhere: a comment never closed does not count.
         {"commentStartsNeverClosed", commentStarts + anchor, commentStarts + masked, 1},
@@ -99,8 +105,11 @@ inline std::vector<HostilePage> BuildHostilePages()
          scriptStarts + anchor + "</script>", 0},
         {"nestedScriptsAndClosingsAfterAnchor", openScripts + anchor + closeScripts,
          openScripts + anchor + closeScripts, 0},
-        // A script never closed does not count.
-        {"nestedScriptsNeverClosed", scriptStarts + anchor, scriptStarts + masked, 1},
+        // A script never closed does not count; but "<script<script..." is one tag up to the
+        // anchor's ">", which holds the anchor ...
+        {"nestedScriptsNeverClosed", scriptStarts + anchor, scriptStarts + anchor, 0},
+        // ... unless that tag ends before it.
+        {"nestedScriptsNeverClosedTagEnded", scriptStarts + ">" + anchor, scriptStarts + ">" + masked, 1},
         // Every script closed before the anchor.
         {"nestedScriptsClosedBeforeAnchor", openScripts + closeScripts + anchor,
          openScripts + closeScripts + masked, 1},
@@ -122,6 +131,16 @@ inline std::vector<HostilePage> BuildHostilePages()
         // outside a value takes the "href=x?y" of the tag, the rest lie inside its rewrite.
         {"equalsQuoteRunIntoAnchor", equalsQuotes + "<a href=x?y>" + "</a> end",
          equalsQuotes + "<a href=x?y" + MaskedEnd("x") + "</a> end", 1},
+
+        // "<div title=\"" 100,000 times: one tag, each quote closing the value the one before
+        // opened, up to the anchor's ">", which it holds ...
+        {"nestedTitleValuesThenAnchor", nestedTitles + anchor, nestedTitles + anchor, 0},
+        // ... or, ended before it, the tag leaves it alone.
+        {"nestedTitleValuesEndedThenAnchor", nestedTitles + "\">" + anchor, nestedTitles + "\">" + masked, 1},
+        // A textarea never closed holds every anchor after it as text; closed ones hold none.
+        {"textareaNeverClosed", "<textarea>" + Repeat(anchor + "<textarea>", kRunBytes),
+         "<textarea>" + Repeat(anchor + "<textarea>", kRunBytes), 0},
+        {"textareasClosedThenAnchor", closedTextareas + anchor, closedTextareas + masked, 1},
 
         // PHP pages. A megabyte of "<?": one block, never closed, holds the anchor.
         {"phpOpensNeverClosed", phpOpens + anchor, phpOpens + anchor, 0, true},
